@@ -1,0 +1,54 @@
+#include "song/Tcommand.h"
+
+void TCommandRecorder::Record(std::unique_ptr<TCommand> command)
+{
+    command->Execute();
+    // Cut the redo branch oldest first, so commands are deleted in list order.
+    for (size_t i = static_cast<size_t>(current_ + 1); i < commands_.size(); ++i) commands_[i].reset();
+    commands_.resize(static_cast<size_t>(current_ + 1));
+    commands_.push_back(std::move(command));
+    ++current_;
+}
+
+void TCommandRecorder::Undo()
+{
+    if (!CanUndo()) return;
+    commands_[current_]->Undo();
+    --current_;
+}
+
+void TCommandRecorder::Redo()
+{
+    if (!CanRedo()) return;
+    commands_[current_ + 1]->Execute();
+    ++current_;
+}
+
+std::string TCommandRecorder::UndoName() const
+{
+    return CanUndo() ? commands_[current_]->GetName() : std::string();
+}
+
+std::string TCommandRecorder::RedoName() const
+{
+    return CanRedo() ? commands_[current_ + 1]->GetName() : std::string();
+}
+
+void TCommandRecorder::Clear()
+{
+    for (auto& c : commands_) c.reset();
+    commands_.clear();
+    current_ = -1;
+}
+
+TEditMenuItem UndoMenuItem(const TCommandRecorder& recorder)
+{
+    if (recorder.CanUndo()) return {recorder.UndoName() + "を元に戻す(&U)", true};
+    return {"元に戻す(&U)", false};
+}
+
+TEditMenuItem RedoMenuItem(const TCommandRecorder& recorder)
+{
+    if (recorder.CanRedo()) return {recorder.RedoName() + "をやり直す(&R)", true};
+    return {"やり直す(&R)", false};
+}

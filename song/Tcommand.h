@@ -1,0 +1,56 @@
+#pragma once
+// Undoable commands and the linear history that executes and keeps them.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCommand {
+public:
+    virtual ~TCommand() = default;
+    // Performs the change; also used to redo it.
+    virtual void Execute() {}
+    virtual void Undo() {}
+    // The short name of the change, shown in the Edit menu.
+    virtual std::string GetName() const { return "何もしない"; }
+};
+
+class TCommandRecorder {
+public:
+    TCommandRecorder() = default;
+    TCommandRecorder(const TCommandRecorder&) = delete;
+    TCommandRecorder& operator=(const TCommandRecorder&) = delete;
+    ~TCommandRecorder() { Clear(); }
+
+    // Executes the command, cuts the redo branch and appends it. An error from Execute passes to
+    // the caller and leaves the history as it was; the command is then not recorded (and freed).
+    void Record(std::unique_ptr<TCommand> command);
+
+    bool CanUndo() const { return current_ >= 0; }
+    bool CanRedo() const { return current_ < static_cast<int32_t>(commands_.size()) - 1; }
+    // An error from the command leaves the cursor where it was.
+    void Undo();
+    void Redo();
+    // The name of the command Undo or Redo would run; empty when there is none.
+    std::string UndoName() const;
+    std::string RedoName() const;
+    void Clear();
+
+    int Count() const { return static_cast<int>(commands_.size()); }
+    int Current() const { return current_; }
+    const TCommand* CommandAt(int index) const { return commands_.at(index).get(); }
+
+private:
+    std::vector<std::unique_ptr<TCommand>> commands_;
+    int32_t current_ = -1;
+};
+
+// Caption and state of an Edit menu item, derived from a history when the menu opens.
+struct TEditMenuItem {
+    std::string caption;
+    bool enabled;
+};
+// "<name>を元に戻す(&U)" when something can be undone, else "元に戻す(&U)" disabled.
+TEditMenuItem UndoMenuItem(const TCommandRecorder& recorder);
+// "<name>をやり直す(&R)" when something can be redone, else "やり直す(&R)" disabled.
+TEditMenuItem RedoMenuItem(const TCommandRecorder& recorder);
