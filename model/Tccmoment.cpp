@@ -1,0 +1,80 @@
+#include "model/Tccmoment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+int32_t ClampedPosition(int64_t position) {
+    return static_cast<int32_t>(std::clamp<int64_t>(position, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+TCCMoment SingleAt(int64_t position, int16_t value) {
+    TCCMoment m;
+    m.position = ClampedPosition(position);
+    m.value = value;
+    return m;
+}
+
+}  // namespace
+
+TCCMoment::TCCMoment(int32_t type, int32_t position, int16_t value, bool selected, int32_t length,
+                     int16_t endValue, int8_t interval)
+    : type(type), position(position), value(value), selected(selected), length(length),
+      endValue(endValue), interval(interval) {}
+
+TCCMoment::TRampValue TCCMoment::ValueAt(int32_t offset) const {
+    if (offset < 0 || offset > length) return {0, StepOutside};
+    // A length of 0 never comes from the editors or the reader; it is a point holding the end value.
+    if (length == 0) return {endValue, StepSounded};
+    const bool onStep =
+        offset == 0 || offset == length || offset % std::max<int16_t>(interval, 1) == 0;
+    const double exact =
+        (double(value) * (double(length) - offset) + double(endValue) * offset) / length;
+    // std::lround rounds halves away from zero; the result lies between value and endValue.
+    return {static_cast<int16_t>(std::lround(exact)), onStep ? StepSounded : StepBetween};
+}
+
+bool TCCMoment::operator==(const TCCMoment& other) const {
+    return type == other.type && position == other.position && value == other.value &&
+           length == other.length && endValue == other.endValue && interval == other.interval;
+}
+
+bool TCCMoment::Precedes(const TCCMoment& other) const {
+    if (position != other.position) return position < other.position;
+    return value > other.value;
+}
+
+TCCTrack TCCTrack::Expand() const {
+    // Adding every single moment in turn to an ordered track is the same as a stable sort of
+    // them in the order they were made; sorting once keeps long ramps cheap.
+    std::vector<TCCMoment> work;
+    for (const TCCMoment& m : items_) {
+        if (!m.IsContinuous()) {
+            work.push_back(m);
+            continue;
+        }
+        // Intervals and lengths below 1 are refused by every producer; guard against an endless loop.
+        const int64_t step = std::max<int16_t>(m.interval, 1);
+        for (int64_t o = 0; o < m.length; o += step) {
+            const TCCMoment::TRampValue at = m.ValueAt(static_cast<int32_t>(o));
+            if (at.status == TCCMoment::StepSounded) work.push_back(SingleAt(m.position + o, at.value));
+        }
+        work.push_back(SingleAt(int64_t{m.position} + m.length, m.endValue));
+    }
+    std::stable_sort(work.begin(), work.end(),
+                     [](const TCCMoment& a, const TCCMoment& b) { return a.Precedes(b); });
+
+    TCCTrack result;
+    for (const TCCMoment& m : work) {
+        if (!result.empty() && result.back().position == m.position) {
+            result.back().value = std::max(result.back().value, m.value);
+        } else {
+            result.items_.push_back(m);
+        }
+    }
+    return result;
+}
