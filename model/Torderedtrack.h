@@ -27,7 +27,8 @@ public:
     std::size_t Add(const T& item) {
         auto at = std::find_if(items_.begin(), items_.end(),
                                [&item](const T& m) { return item.Precedes(m); });
-        return static_cast<std::size_t>(items_.insert(at, item) - items_.begin());
+        const auto inserted = items_.insert(at, item);
+        return static_cast<std::size_t>(inserted - items_.begin());
     }
 
     // Removes the element at `pos`; returns the position of the element that followed it.
