@@ -1,0 +1,92 @@
+#pragma once
+// The program's one MIDI output port and the tick clock that paces test play. Created once at
+// start-up, handed to whoever sounds notes, and destroyed last.
+//
+// The clock advances in periods of 1 ms by tempo x 48 x period / 60000 ticks each. It keeps no
+// timer thread: the number of elapsed periods is read from the monotonic clock whenever the tick
+// is asked for, so a late reader never loses time and a long play does not drift.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Tmidisink.h"
+
+class TMidiOut {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimeSource = std::function<Clock::time_point()>;
+
+    // The bound on waiting for a system-exclusive message to go out.
+    static constexpr std::chrono::milliseconds kLongMsgTimeout{2000};
+
+    // Opens the sink. When it cannot open (or there is none), shows "MIDI出力ポートを開けません"
+    // with the caption "エラー" and goes on without sound. timeSource stands in for the
+    // monotonic clock in tests of the tick arithmetic.
+    explicit TMidiOut(std::unique_ptr<TMidiSink> sink, TimeSource timeSource = nullptr);
+    // Builds the sink from a QUINTAVARD_MIDI_OUT value (CreateMidiSink), then as above.
+    explicit TMidiOut(const std::string& sinkChoice);
+    ~TMidiOut();
+    TMidiOut(const TMidiOut&) = delete;
+    TMidiOut& operator=(const TMidiOut&) = delete;
+
+    bool IsOpen() const { return opened_; }
+    // The sink's name, and why it did not open (empty when it did).
+    std::string SinkName() const;
+    const std::string& OpenError() const { return openError_; }
+
+    // Sends a packed short message (status in bits 0-7); does nothing when the port is not open.
+    void ShortMsg(uint32_t msg);
+    // Note on / note off with velocity 64 on channel 0..15.
+    void NoteOn(uint8_t note, uint8_t channel);
+    void NoteOff(uint8_t note, uint8_t channel);
+    // Sends a system-exclusive message and returns once it has gone. Raises TQvErr kind 3 at
+    // "TMidiOut::LongMsg" when the port is not open ("ヘッダ作成に失敗しました"), when sending
+    // fails ("エクスクルーシブ出力に失敗しました") and when the port has not taken the message
+    // within kLongMsgTimeout ("ヘッダ後処理に失敗しました").
+    void LongMsg(const uint8_t* data, uint16_t length);
+
+    // Starts the clock at tempo quarter notes per minute from the position SetTick set last.
+    // A running clock is restarted.
+    void BeginTickCount(int16_t tempo);
+    // Stops the clock; the tick keeps its last value. Harmless when it does not run.
+    void EndTickCount();
+    int GetTick() const;
+    // Sets the tick and the accumulated position; a running clock goes on from there.
+    void SetTick(int tick);
+
+    bool TickCountRunning() const;
+    // The moment the running clock reaches tick (at once for a tick already reached); nullopt when
+    // the clock does not run, Clock::time_point::max() when it never will (tempo 0 or less).
+    std::optional<Clock::time_point> TimeOfTick(int tick) const;
+    // When the clock was last started; nullopt before the first start.
+    std::optional<Clock::time_point> TickCountStart() const;
+    int TimerPeriod() const;
+    double TickIncrement() const;
+
+private:
+    void open(const std::string& whyNoSink);
+    Clock::time_point now() const { return timeSource_ ? timeSource_() : Clock::now(); }
+    int64_t elapsedPeriodsLocked(Clock::time_point t) const;
+    double positionAtLocked(int64_t periods) const;
+    int currentTickLocked(Clock::time_point t) const;
+
+    std::unique_ptr<TMidiSink> sink_;
+    bool opened_ = false;
+    std::string openError_;
+    TimeSource timeSource_;
+
+    // The clock. One lock: the play thread, the window and Stop all touch it.
+    mutable std::mutex clockMutex_;
+    bool running_ = false;
+    int timerPeriod_ = 1;
+    int16_t tempo_ = 0;
+    double increment_ = 0.0;
+    double position_ = 0.0;           // accumulated position at start_ (or the frozen one)
+    Clock::time_point start_{};
+    std::optional<Clock::time_point> lastStart_;
+    mutable int tick_ = 0;
+};
