@@ -4,13 +4,13 @@
 
 class TScalePallet;
 class TChordPallet;
-class TTimePos;
+struct TTimePos;
 
 class TPhraseOwner {
 public:
     // The tables the phrase's test scale and test chord point into; they outlive the phrase.
-    virtual TScalePallet* getScalePallet() = 0;
-    virtual TChordPallet* getChordPallet() = 0;
+    virtual const TScalePallet* getScalePallet() const = 0;
+    virtual const TChordPallet* getChordPallet() const = 0;
 
     // The song's measures. A sequence phrase has no time signature of its own and counts its
     // ticks from the start of the song, so its positions are the song's.
