@@ -1,0 +1,115 @@
+#include "song/Tsong.h"
+
+#include <algorithm>
+
+#include "model/Tqverr.h"
+
+namespace {
+
+template <class T>
+int IndexOf(const std::vector<std::unique_ptr<T>>& list, const T* track)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == track) return static_cast<int>(i);
+    return -1;
+}
+
+template <class T>
+T* TrackAt(const std::vector<std::unique_ptr<T>>& list, int index, const char* location)
+{
+    if (index < 0 || index >= static_cast<int>(list.size())) throw TQvErr(location, 1);
+    return list[static_cast<size_t>(index)].get();
+}
+
+}  // namespace
+
+TSong::TSong()
+    : defaultScaleScene_(&scalePallet_), defaultChordScene_(&chordPallet_)
+{
+    setLength(getTotalEighths());
+}
+
+TSong::~TSong() = default;
+
+void TSong::Notify() { TSubject::Notify(); }
+
+TPhrase* TSong::GetPhrase(int number) const
+{
+    if (number >= 0 && number <= kLibraryEnd) return phrases_[static_cast<size_t>(number)].get();
+    if (number >= kRhythmBase && number <= kRhythmEnd) return phrases_[static_cast<size_t>(number - 900)].get();
+    if (number >= kSequenceBase && number < kSequenceBase + getSequencerTrackCount())
+        return sequencerTracks_[static_cast<size_t>(number - kSequenceBase)]->GetPhrase();
+    throw TQvErr("TSong::GetPhrase", 1);
+}
+
+void TSong::SetPhrase(int number, std::unique_ptr<TPhrase> phrase)
+{
+    if (number >= 0 && number < kLibraryEnd) {
+        phrases_[static_cast<size_t>(number)] = std::move(phrase);
+    } else if (number >= kRhythmBase && number < kRhythmEnd) {
+        phrases_[static_cast<size_t>(number - 900)] = std::move(phrase);
+    } else if (number < kSequenceBase) {
+        throw TQvErr("TSong::SetPhrase", 1);
+    }
+}
+
+void TSong::setLength(int steps)
+{
+    if (steps < 0) steps = 0;
+    scaleProgress_.setLength(steps);
+    chordProgress_.setLength(steps);
+    texts_.resize(static_cast<size_t>(steps));
+    for (auto& t : arrangerTracks_) t->Resize(steps);
+    for (auto& t : rhythmTracks_) t->Resize(steps);
+}
+
+std::optional<std::string> TSong::getText(int step) const
+{
+    if (step < 0 || step >= getStepCount()) return std::nullopt;
+    return texts_[static_cast<size_t>(step)];
+}
+
+void TSong::setText(int step, std::optional<std::string> text)
+{
+    if (step < 0 || step >= getStepCount()) return;
+    texts_[static_cast<size_t>(step)] = std::move(text);
+}
+
+TSequencerTrack* TSong::addSequencerTrack(std::unique_ptr<TSequencerTrack> track)
+{
+    sequencerTracks_.push_back(std::move(track));
+    return sequencerTracks_.back().get();
+}
+
+TArrangerTrack* TSong::addArrangerTrack(std::unique_ptr<TArrangerTrack> track)
+{
+    track->Resize(scaleProgress_.getStepCount());
+    arrangerTracks_.push_back(std::move(track));
+    return arrangerTracks_.back().get();
+}
+
+TRhythmTrack* TSong::addRhythmTrack(std::unique_ptr<TRhythmTrack> track)
+{
+    track->Resize(scaleProgress_.getStepCount());
+    rhythmTracks_.push_back(std::move(track));
+    return rhythmTracks_.back().get();
+}
+
+TSequencerTrack* TSong::getSequencerTrack(int index) const
+{
+    return TrackAt(sequencerTracks_, index, "TSong::getSequencerTrack");
+}
+
+TArrangerTrack* TSong::getArrangerTrack(int index) const
+{
+    return TrackAt(arrangerTracks_, index, "TSong::getArrangerTrack");
+}
+
+TRhythmTrack* TSong::getRhythmTrack(int index) const
+{
+    return TrackAt(rhythmTracks_, index, "TSong::getRhythmTrack");
+}
+
+int TSong::indexOfSequencerTrack(const TSequencerTrack* track) const { return IndexOf(sequencerTracks_, track); }
+int TSong::indexOfArrangerTrack(const TArrangerTrack* track) const { return IndexOf(arrangerTracks_, track); }
+int TSong::indexOfRhythmTrack(const TRhythmTrack* track) const { return IndexOf(rhythmTracks_, track); }
