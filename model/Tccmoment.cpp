@@ -12,6 +12,10 @@ int32_t ClampedPosition(int64_t position) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// Every producer keeps the interval at 1 or more; a smaller one counts as 1 so that nothing
+// divides by zero or loops without end.
+int64_t StepOf(const TCCMoment& m) { return std::max<int64_t>(m.interval, 1); }
+
 TCCMoment SingleAt(int64_t position, int16_t value) {
     TCCMoment m;
     m.position = ClampedPosition(position);
@@ -28,10 +32,9 @@ TCCMoment::TCCMoment(int32_t type, int32_t position, int16_t value, bool selecte
 
 TCCMoment::TRampValue TCCMoment::ValueAt(int32_t offset) const {
     if (offset < 0 || offset > length) return {0, StepOutside};
-    // A length of 0 never comes from the editors or the reader; it is a point holding the end value.
+    // No producer makes a length of 0; such a moment is a point holding its end value.
     if (length == 0) return {endValue, StepSounded};
-    const bool onStep =
-        offset == 0 || offset == length || offset % std::max<int16_t>(interval, 1) == 0;
+    const bool onStep = offset == 0 || offset == length || offset % StepOf(*this) == 0;
     const double exact =
         (double(value) * (double(length) - offset) + double(endValue) * offset) / length;
     // std::lround rounds halves away from zero; the result lies between value and endValue.
@@ -48,20 +51,30 @@ bool TCCMoment::Precedes(const TCCMoment& other) const {
     return value > other.value;
 }
 
+std::size_t TCCTrack::ExpandedCount() const {
+    std::size_t count = 0;
+    for (const TCCMoment& m : items_) {
+        if (m.IsContinuous() && m.length > 0)
+            count += static_cast<std::size_t>((int64_t{m.length} - 1) / StepOf(m) + 1);
+        ++count;
+    }
+    return count;
+}
+
 TCCTrack TCCTrack::Expand() const {
     // Adding every single moment in turn to an ordered track is the same as a stable sort of
     // them in the order they were made; sorting once keeps long ramps cheap.
     std::vector<TCCMoment> work;
+    work.reserve(ExpandedCount());
     for (const TCCMoment& m : items_) {
         if (!m.IsContinuous()) {
             work.push_back(m);
             continue;
         }
-        // Intervals and lengths below 1 are refused by every producer; guard against an endless loop.
-        const int64_t step = std::max<int16_t>(m.interval, 1);
-        for (int64_t o = 0; o < m.length; o += step) {
+        for (int64_t o = 0; o < m.length; o += StepOf(m)) {
             const TCCMoment::TRampValue at = m.ValueAt(static_cast<int32_t>(o));
-            if (at.status == TCCMoment::StepSounded) work.push_back(SingleAt(m.position + o, at.value));
+            if (at.status == TCCMoment::StepSounded)
+                work.push_back(SingleAt(m.position + o, at.value));
         }
         work.push_back(SingleAt(int64_t{m.position} + m.length, m.endValue));
     }
@@ -69,6 +82,7 @@ TCCTrack TCCTrack::Expand() const {
                      [](const TCCMoment& a, const TCCMoment& b) { return a.Precedes(b); });
 
     TCCTrack result;
+    result.reserve(work.size());
     for (const TCCMoment& m : work) {
         if (!result.empty() && result.back().position == m.position) {
             result.back().value = std::max(result.back().value, m.value);

@@ -1,6 +1,7 @@
 #pragma once
 // A control-change moment (a single value or a straight ramp) and the ordered track of them.
 // The control-change kind is the track's index in the phrase, not a field of the moment.
+#include <cstddef>
 #include <cstdint>
 
 #include "model/Torderedtrack.h"
@@ -49,4 +50,8 @@ public:
     // sounded at its steps and its end, and where several moments meet at one tick the largest
     // value is kept. This track is not changed.
     TCCTrack Expand() const;
+
+private:
+    // An upper bound of the moments Expand makes before merging ticks.
+    std::size_t ExpandedCount() const;
 };

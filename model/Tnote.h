@@ -6,7 +6,7 @@
 
 class TNote {
 public:
-    int32_t position = 0;   // ticks from the start of the phrase (of the song, for a sequence phrase)
+    int32_t position = 0;   // ticks from the phrase's start (the song's, for a sequence phrase)
     int8_t row = 60;        // pitch row; its meaning depends on the phrase type and tone mode
     int32_t length = 24;    // ticks, 1 or more
     uint8_t velocity = 96;  // 1..127

@@ -18,12 +18,12 @@ public:
         if (this != &other) items_ = other.items_;
     }
 
-    // Same count and pairwise equal elements in sequence order (element equality ignores `selected`).
+    // Same count and pairwise equal elements in sequence order (`selected` is not compared).
     bool operator==(const TOrderedTrack&) const = default;
 
     // Inserts before the first element that `item` precedes, else appends; elements the order does
-    // not separate therefore keep the order they were added in. Walks from the first element, so a
-    // sequence that is out of order stays so until the next Sort. Returns the index of the new element.
+    // not separate therefore keep the order they were added in. Walks from the first element, so
+    // a sequence that is out of order stays so until the next Sort. Returns the new element's index.
     std::size_t Add(const T& item) {
         auto at = std::find_if(items_.begin(), items_.end(),
                                [&item](const T& m) { return item.Precedes(m); });

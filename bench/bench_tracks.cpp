@@ -1,0 +1,86 @@
+// The track operations a piano-roll drag and a test-play start repeat on large phrases.
+#include <benchmark/benchmark.h>
+
+#include "model/Myrandom.h"
+#include "model/Tccmoment.h"
+#include "model/Tnote.h"
+
+namespace {
+
+TNoteTrack DenseTrack(int count) {
+    TMyRandom rnd(7);
+    TNoteTrack t;
+    for (int i = 0; i < count; ++i) {
+        t.Add(TNote(rnd.NextInt(count * 12), static_cast<int8_t>(rnd.NextInt(48)),
+                    1 + rnd.NextInt(96), 96, rnd.NextInt(10) == 0));
+    }
+    return t;
+}
+
+void BM_NoteTrackCopy(benchmark::State& state) {
+    const TNoteTrack source = DenseTrack(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TNoteTrack copy(source);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_NoteTrackCopy)->Arg(10000);
+
+// One drag step: copy the track, move the selected notes, restore the order.
+void BM_NoteTrackDragStep(benchmark::State& state) {
+    const TNoteTrack source = DenseTrack(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TNoteTrack work(source);
+        for (TNote& n : work)
+            if (n.selected) n.position += 12;
+        work.Sort();
+        benchmark::DoNotOptimize(work);
+    }
+}
+BENCHMARK(BM_NoteTrackDragStep)->Arg(10000);
+
+void BM_NoteTrackHitTestFromLast(benchmark::State& state) {
+    const TNoteTrack t = DenseTrack(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int found = -1;
+        for (int i = t.Count() - 1; i >= 0; --i) {
+            const TNote& n = t[static_cast<std::size_t>(i)];
+            if (n.row == 100 && n.position <= 0 && 0 < n.position + n.length) { found = i; break; }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_NoteTrackHitTestFromLast)->Arg(10000);
+
+void BM_NoteTrackAdd(benchmark::State& state) {
+    TNoteTrack t = DenseTrack(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::size_t at = t.Add(TNote(60000, 10, 24, 96, false));
+        t.Erase(t.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+BENCHMARK(BM_NoteTrackAdd)->Arg(10000);
+
+void BM_NoteTrackMergeOverlaps(benchmark::State& state) {
+    const TNoteTrack source = DenseTrack(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TNoteTrack work(source);
+        work.MergeOverlaps();
+        benchmark::DoNotOptimize(work);
+    }
+}
+BENCHMARK(BM_NoteTrackMergeOverlaps)->Arg(10000);
+
+void BM_CCTrackExpand(benchmark::State& state) {
+    TCCTrack t;
+    for (int i = 0; i < 100; ++i) t.Add(TCCMoment(1, i * 192, 0, false, 192, 127, 1));
+    for (auto _ : state) {
+        TCCTrack expanded = t.Expand();
+        benchmark::DoNotOptimize(expanded);
+    }
+}
+BENCHMARK(BM_CCTrackExpand);
+
+}  // namespace
+
+BENCHMARK_MAIN();
