@@ -1,0 +1,153 @@
+#include "model/Tphrasefile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "model/Tphrase.h"
+#include "model/Tphrasetext.h"
+#include "platform/Tdecimal.h"
+#include "platform/Tlinereader.h"
+#include "platform/Tsjis.h"
+
+namespace {
+
+constexpr const char* HeaderMagic = "Quintavard";
+constexpr const char* HeaderLine = "Quintavard 001";
+constexpr const char* EditorLine = "PhraseEditor";
+constexpr const char* BeginLine = "BeginPhrase";
+constexpr const char* EndLine = "EndPhrase";
+
+constexpr TPhraseFileKind Kinds[] = {
+    {"QVPhrase", "クインタバード フレーズ(*.QVPhrase)|*.QVPhrase", "フレーズの保存", "フレーズの読み込み"},
+    {"QVRhythm", "クインタバード リズム(*.QVRhythm)|*.QVRhythm", "リズムの保存", "リズムの読み込み"},
+    {"QVSequence", "クインタバード シーケンス(*.QVSequence)|*.QVSequence", "シーケンスの保存", "シーケンスの読み込み"},
+};
+
+// The longest prefix of a Shift-JIS line that fits the bound without splitting a character.
+std::string_view fitLine(std::string_view sjis) {
+    if (sjis.size() <= PhraseFileLineMax) return sjis;
+    size_t i = 0;
+    while (i < sjis.size()) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        const size_t n = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        if (i + n > PhraseFileLineMax) break;
+        i += n;
+    }
+    return sjis.substr(0, i);
+}
+
+TPhraseFileResult failure(TPhraseFileStatus status, std::string text) {
+    TPhraseFileResult r;
+    r.status = status;
+    r.notice = TPhraseFileNotice{std::move(text), PhraseFileErrorCaption};
+    return r;
+}
+
+std::string cannotRead(const std::string& path) {
+    return "[" + std::filesystem::path(path).filename().string() + "]が読めませんでした。";
+}
+
+// Header line 1: "Quintavard", then a version number in the 12th to 14th characters.
+bool headerLineIsRight(const std::string& line) {
+    if (line.compare(0, 10, HeaderMagic) != 0) return false;
+    const std::string version = line.size() > 11 ? line.substr(11, 3) : std::string();
+    return DecimalToInt(version).has_value();
+}
+
+}  // namespace
+
+const TPhraseFileKind* PhraseFileKind(int32_t type) {
+    if (type < TPhrase::TypePhrase || type > TPhrase::TypeSequence) return nullptr;
+    return &Kinds[type - TPhrase::TypePhrase];
+}
+
+std::string PhraseFileBytes(const TPhrase& phrase) {
+    std::string out;
+    auto line = [&out](std::string_view sjis) {
+        out += fitLine(sjis);
+        out += "\r\n";
+    };
+    line(HeaderLine);
+    line(EditorLine);
+    line(BeginLine);
+    const std::string body = Phrase2Text(phrase);
+    for (size_t start = 0; start < body.size();) {
+        size_t end = body.find("\r\n", start);
+        if (end == std::string::npos) end = body.size();
+        line(Utf8ToSjis(std::string_view(body).substr(start, end - start)));
+        start = end + 2;
+    }
+    line(EndLine);
+    return out;
+}
+
+std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase) {
+    const std::string bytes = PhraseFileBytes(phrase);
+    bool written = false;
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        written = std::fclose(f) == 0 && written;
+    }
+    if (written) return std::nullopt;
+    return TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", PhraseFileErrorCaption};
+}
+
+TPhraseFileResult ReadPhraseFile(const std::string& path, TPhrase& phrase, const TToneLookup* tones) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return failure(TPhraseFileStatus::NoFile, PhraseFileMissing);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return failure(TPhraseFileStatus::CannotRead, cannotRead(path));
+    TPhraseFileResult r = ReadPhraseFile(in, phrase, tones);
+    if (r.status == TPhraseFileStatus::CannotRead) r.notice->text = cannotRead(path);
+    return r;
+}
+
+TPhraseFileResult ReadPhraseFile(std::istream& in, TPhrase& phrase, const TToneLookup* tones) {
+    TLineReader reader(in, PhraseFileLineMax);
+    std::string line;
+    for (const char* expected : {HeaderMagic, EditorLine}) {
+        const TLineReader::Status s = reader.Next(line);
+        if (s == TLineReader::Status::Error) return failure(TPhraseFileStatus::CannotRead, cannotRead(""));
+        const std::string text = SjisToUtf8(line);
+        const bool right = s == TLineReader::Status::Line &&
+                           (expected == HeaderMagic ? headerLineIsRight(text) : text == EditorLine);
+        if (!right) return failure(TPhraseFileStatus::WrongFormat, PhraseFileWrongFormat);
+    }
+
+    std::string body;
+    bool inBody = false;
+    while (reader.Next(line) == TLineReader::Status::Line) {
+        const std::string text = SjisToUtf8(line);
+        if (!inBody) {
+            const std::vector<std::string> items = SplitItems(text);
+            inBody = !items.empty() && items[0] == BeginLine;
+        } else if (text == EndLine) {
+            break;
+        } else {
+            body += text;
+            body += "\r\n";
+        }
+    }
+    if (!body.empty()) Text2Phrase(phrase, body, tones);
+    return {};
+}
+
+TPhraseFileResult ImportPhraseFile(const std::string& path, TPhrase& phrase, const TToneLookup* tones) {
+    TPhraseFileResult r = ReadPhraseFile(path, phrase, tones);
+    if (r.status == TPhraseFileStatus::Read) {
+        phrase.SetModified(true);
+        r.toneMessages = ImportToneMessages(phrase);
+    }
+    return r;
+}
+
+std::vector<uint32_t> ImportToneMessages(const TPhrase& phrase) {
+    auto pack = [](uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 8 | d2 << 16; };
+    std::vector<uint32_t> messages = {pack(0xB0, 0, phrase.GetBankMSB() & 0x7F),
+                                      pack(0xB0, 32, phrase.GetBankLSB() & 0x7F)};
+    if (phrase.GetProgramNumber() >= 0) messages.push_back(pack(0xC0, static_cast<uint32_t>(phrase.GetProgramNumber()), 0));
+    return messages;
+}
