@@ -1,0 +1,202 @@
+#include "play/Tplayeventtrack.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "model/Tphrase.h"
+#include "platform/Tmidisink.h"
+#include "play/Tmidiout.h"
+
+namespace {
+
+// The model stores what it is given; a value outside a controller's range goes out at the nearest
+// end of the range, so that a data byte never turns into a status byte.
+uint8_t dataByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
+
+uint32_t controlChange(uint8_t channel, uint8_t controller, int value) {
+    return PackShortMsg(static_cast<uint8_t>(0xB0 | channel), controller, dataByte(value));
+}
+
+uint32_t pitchBend(uint8_t channel, int value) {
+    const int w = std::clamp(value + 8192, 0, 16383);
+    return PackShortMsg(static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(w & 127),
+                        static_cast<uint8_t>((w >> 7) & 127));
+}
+
+// The controller message of kinds 0..4 with value v; the same for the event list and for the
+// start values of the set-up block.
+uint32_t controllerMessage(int kind, uint8_t channel, int v) {
+    switch (kind) {
+    case 0: return controlChange(channel, 11, v);
+    case 1: return controlChange(channel, 10, v + 64);
+    case 2: return controlChange(channel, 1, v);
+    case 3: return controlChange(channel, 74, v + 64);
+    default: return pitchBend(channel, v);
+    }
+}
+
+// The phrase's initial value standing in for controller `kind` when nothing comes before the
+// start tick, or kNoStartValue when it is not set.
+int16_t initialValue(const TPhrase& phrase, int kind) {
+    switch (kind) {
+    case 0: return phrase.GetExpression() == TPhrase::NotSet ? kNoStartValue : phrase.GetExpression();
+    case 1: return phrase.GetPanpot() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetPanpot();
+    case 2: return phrase.GetModuration() == TPhrase::NotSet ? kNoStartValue : phrase.GetModuration();
+    case 3: return phrase.GetBrightness() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetBrightness();
+    default: return phrase.GetPitchBend() == TPhrase::PitchBendNotSet ? kNoStartValue : phrase.GetPitchBend();
+    }
+}
+
+}  // namespace
+
+void insertEvent(TPlayEventTrack& track, const TPlayEvent& event) { track.insert(event); }
+
+int realisePitch(const TPhrase& phrase, const TNote& note) {
+    const int r = note.row;
+    switch (phrase.GetType()) {
+    case TPhrase::TypePhrase:
+        switch (phrase.GetMode()) {
+        case TPhrase::ModeChordTone: return phrase.GetChordScene().getNoteNumber(r, phrase.GetOctave());
+        case TPhrase::ModeScaleTone: return phrase.GetScaleScene().getNoteNumber(r, phrase.GetOctave());
+        default: {
+            const int p = 12 * phrase.GetOctave() + r + 12;
+            return p < 0 || p > 127 ? -1 : p;
+        }
+        }
+    case TPhrase::TypeRhythm: {
+        // Sixteen slots; a row beyond them (a roll taller than 16) sounds nothing.
+        if (r < 0 || r >= TRhythmSet::Count) return -1;
+        const int n = phrase.GetRhythmTones().getTone(r).noteNumber;
+        return n < 0 ? -1 : n;
+    }
+    case TPhrase::TypeSequence:
+        return r < 0 ? -1 : r;
+    default:
+        return -1;
+    }
+}
+
+uint8_t playChannel(const TPhrase& phrase) { return phrase.GetType() == TPhrase::TypeRhythm ? 9 : 0; }
+
+std::optional<uint32_t> playEventMessage(const TPlayEvent& event, uint8_t channel) {
+    if (event.kind == TPlayEvent::KindNote) {
+        const uint8_t note = dataByte(event.value);
+        if (event.velocity == 0) return PackShortMsg(static_cast<uint8_t>(0x80 | channel), note, 0);
+        return PackShortMsg(static_cast<uint8_t>(0x90 | channel), note, dataByte(event.velocity));
+    }
+    if (event.kind > 4) return std::nullopt;
+    return controllerMessage(event.kind, channel, event.value);
+}
+
+TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventTrack& events) {
+    TNoteTrack notes;
+    notes.Assign(phrase.GetNoteTrack());
+    notes.MergeOverlaps();
+    for (const TNote& note : notes) {
+        const int p = realisePitch(phrase, note);
+        const int end = note.position + note.length;
+        if (end <= startTick) continue;
+        if (p == -1) continue;
+        TPlayEvent release;
+        release.tick = end;
+        release.value = static_cast<int16_t>(p);
+        release.velocity = 0;
+        TPlayEvent sounding;
+        sounding.tick = std::max(note.position, startTick);
+        sounding.value = static_cast<int16_t>(p);
+        sounding.velocity = note.velocity;
+        insertEvent(events, release);
+        insertEvent(events, sounding);
+    }
+
+    TCCStartValues start;
+    start.fill(kNoStartValue);
+    for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) {
+        const TCCTrack expanded = phrase.GetCCTrack(kind).Expand();
+        int16_t startValue = kNoStartValue;
+        for (const TCCMoment& m : expanded) {
+            if (m.position < startTick) {
+                startValue = m.value;
+                continue;
+            }
+            TPlayEvent e;
+            e.kind = static_cast<uint8_t>(kind);
+            e.tick = m.position;
+            e.value = m.value;
+            e.velocity = 0;
+            insertEvent(events, e);
+        }
+        if (kind < 5) start[static_cast<std::size_t>(kind)] = startValue == kNoStartValue ? initialValue(phrase, kind) : startValue;
+    }
+    return start;
+}
+
+std::vector<TSetupStep> setupBlock(const TPhrase& phrase, const TCCStartValues& startValues) {
+    std::vector<TSetupStep> steps;
+    auto shortMsg = [&](uint32_t packed) { steps.push_back({TSetupStep::Short, {}, packed, 0}); };
+    auto cc = [&](uint8_t controller, int value) { shortMsg(controlChange(0, controller, value)); };
+    auto pause = [&](int ms) { steps.push_back({TSetupStep::Pause, {}, 0, ms}); };
+
+    steps.push_back({TSetupStep::Long, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 0, 0});
+    pause(300);
+
+    cc(0, phrase.GetBankMSB());
+    cc(32, phrase.GetBankLSB());
+    // Program -1 names no tone: the bank goes out, the program change does not.
+    if (phrase.GetProgramNumber() >= 0) shortMsg(PackShortMsg(0xC0, dataByte(phrase.GetProgramNumber())));
+    pause(10);
+
+    const int8_t notSet = TPhrase::NotSet;
+    const int8_t notSetSigned = TPhrase::NotSetSigned;
+    if (phrase.GetVolume() != notSet) cc(7, phrase.GetVolume());
+    pause(10);
+    if (phrase.GetReverb() != notSet) cc(91, phrase.GetReverb());
+    pause(10);
+    if (phrase.GetChorus() != notSet) cc(93, phrase.GetChorus());
+    pause(10);
+    if (phrase.GetPitchBendSense() != notSet) {
+        cc(101, 0);
+        cc(100, 0);
+        cc(6, phrase.GetPitchBendSense());
+        cc(38, 0);
+    }
+    pause(10);
+    if (phrase.GetHarmonicContent() != notSetSigned) cc(71, phrase.GetHarmonicContent() + 64);
+    pause(10);
+    if (phrase.GetMonophonic() != notSet) {
+        if (phrase.GetMonophonic() == 0) cc(127, 0); else cc(126, 0);
+    }
+    pause(10);
+    if (phrase.GetPortamento() != notSet) cc(65, phrase.GetPortamento() == 0 ? 0 : 127);
+    pause(10);
+    if (phrase.GetPortamentoTime() != notSet) cc(5, phrase.GetPortamentoTime());
+    pause(10);
+    if (phrase.GetAttackTime() != notSetSigned) cc(73, phrase.GetAttackTime() + 64);
+    pause(10);
+    if (phrase.GetReleaseTime() != notSetSigned) cc(72, phrase.GetReleaseTime() + 64);
+    pause(10);
+    for (int kind = 0; kind < 5; ++kind) {
+        const int16_t v = startValues[static_cast<std::size_t>(kind)];
+        if (v != kNoStartValue) shortMsg(controllerMessage(kind, 0, v));
+        pause(10);
+    }
+    return steps;
+}
+
+void sendSetupBlock(TMidiOut& midiOut, const TPhrase& phrase, const TCCStartValues& startValues,
+                    const std::function<void(int ms)>& pause) {
+    for (const TSetupStep& step : setupBlock(phrase, startValues)) {
+        switch (step.kind) {
+        case TSetupStep::Long:
+            midiOut.LongMsg(step.bytes.data(), static_cast<uint16_t>(step.bytes.size()));
+            break;
+        case TSetupStep::Short:
+            midiOut.ShortMsg(step.packed);
+            break;
+        case TSetupStep::Pause:
+            if (pause) pause(step.pauseMs); else std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+            break;
+        }
+    }
+}

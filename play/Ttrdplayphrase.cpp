@@ -1,0 +1,118 @@
+#include "play/Ttrdplayphrase.h"
+
+#include <sys/prctl.h>
+
+#include <ctime>
+#include <exception>
+
+#include "model/Tphrase.h"
+#include "platform/Tmidisink.h"
+#include "play/Tmidiout.h"
+#include "play/Tplayeventtrack.h"
+
+namespace {
+const uint32_t kAllNotesOff = PackShortMsg(0xB0, 123, 0);
+
+// The default timer slack of 50 us would be most of the lateness of a timed wake-up.
+constexpr unsigned long kTimerSlackNs = 1000;
+
+int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+}  // namespace
+
+TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int startTick)
+    : midiOut_(midiOut), phrase_(phrase), startTick_(startTick), lastTick_(startTick), thread_([this] { Execute(); }) {}
+
+TTrdPlayPhrase::~TTrdPlayPhrase() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void TTrdPlayPhrase::Stop() {
+    midiOut_.EndTickCount();
+    midiOut_.ShortMsg(kAllNotesOff);
+    markStopped();
+}
+
+void TTrdPlayPhrase::markStopped() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_.store(true);
+    }
+    wake_.notify_all();
+}
+
+std::optional<TQvErr> TTrdPlayPhrase::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+TTrdPlayPhrase::TStats TTrdPlayPhrase::stats() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stats_;
+}
+
+void TTrdPlayPhrase::Execute() {
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+    TPlayEventTrack events;
+    try {
+        midiOut_.SetTick(startTick_);
+        const TCCStartValues startValues = buildPlayEvents(phrase_, startTick_, events);
+        sendSetupBlock(midiOut_, phrase_, startValues);
+    } catch (const TQvErr& e) {
+        // Kept for the window, which reports it: without the clock, play would never move.
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = e;
+    } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = TQvErr("TTrdPlayPhrase::Execute", 3, e.what());
+    }
+    if (error()) {
+        markStopped();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stats_.cpuNs = threadCpuNs();
+        finished_.store(true);
+        return;
+    }
+
+    midiOut_.BeginTickCount(phrase_.GetTestTempo());
+    lastTick_.store(-1);
+    const uint8_t channel = playChannel(phrase_);
+    long sent = 0;
+    long wakeups = 0;
+    auto next = events.begin();
+    while (next != events.end() && !stopped_.load()) {
+        const int now = midiOut_.GetTick();
+        if (now != lastTick_.load()) {
+            lastTick_.store(now);
+            // Everything due goes now, in order; events the clock passed while we slept go together.
+            while (next != events.end() && next->tick <= now && !stopped_.load()) {
+                if (const auto msg = playEventMessage(*next, channel)) midiOut_.ShortMsg(*msg);
+                ++next;
+                ++sent;
+            }
+            continue;
+        }
+        // Nothing is due before the next event's tick: sleep until the clock reaches it.
+        const auto due = midiOut_.TimeOfTick(next->tick);
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto isStopped = [this] { return stopped_.load(); };
+        if (due && *due != TMidiOut::Clock::time_point::max()) {
+            wake_.wait_until(lock, *due, isStopped);
+        } else {
+            wake_.wait(lock, isStopped);  // the clock does not run or never advances
+        }
+        ++wakeups;
+    }
+
+    midiOut_.EndTickCount();
+    midiOut_.ShortMsg(kAllNotesOff);
+    markStopped();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stats_.eventsSent = sent;
+    stats_.wakeups = wakeups;
+    stats_.cpuNs = threadCpuNs();
+    finished_.store(true);
+}

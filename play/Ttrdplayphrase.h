@@ -1,0 +1,66 @@
+#pragma once
+// The test-play thread: builds the play events of a phrase, sends the set-up block, starts the
+// port's tick clock at the phrase's test tempo and sends every event when the clock reaches its
+// tick. Between events it sleeps until the next event's time (or until Stop), not tick by tick.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "model/Tqverr.h"
+
+class TMidiOut;
+class TPhrase;
+
+class TTrdPlayPhrase {
+public:
+    // What the release loop did, for benchmarks and diagnostics; complete once the body has ended.
+    struct TStats {
+        long eventsSent = 0;
+        long wakeups = 0;         // sleeps ended, by time or by Stop
+        int64_t cpuNs = 0;        // the thread's CPU time over its whole body
+    };
+
+    // Starts the thread at once. The phrase is read by the thread and must not change until the
+    // object is destroyed; the port must outlive it.
+    TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int startTick);
+    // Waits for the body to finish. Call Stop first to end play early.
+    ~TTrdPlayPhrase();
+    TTrdPlayPhrase(const TTrdPlayPhrase&) = delete;
+    TTrdPlayPhrase& operator=(const TTrdPlayPhrase&) = delete;
+
+    // Ends the tick clock, sends all notes off (control change 123 on channel 0) and sets stopped.
+    // Building and the set-up block run to their end; the release loop ends at once.
+    void Stop();
+    // Set when play has ended, was stopped, or failed before the release loop.
+    bool stopped() const { return stopped_.load(); }
+    // The last clock tick the release loop handled: the start tick until the loop begins, then -1
+    // until its first reading.
+    int lastTick() const { return lastTick_.load(); }
+    // The error that ended play before the clock started (an error in building the events or in
+    // the set-up block); empty otherwise. Read it once stopped() is set.
+    std::optional<TQvErr> error() const;
+    // True once the body has returned.
+    bool finished() const { return finished_.load(); }
+    TStats stats() const;
+
+private:
+    void Execute();
+    void markStopped();
+
+    TMidiOut& midiOut_;
+    const TPhrase& phrase_;
+    const int startTick_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<int> lastTick_;
+
+    mutable std::mutex mutex_;  // guards error_ and stats_, and the sleep of the release loop
+    std::condition_variable wake_;
+    std::optional<TQvErr> error_;
+    TStats stats_;
+
+    std::thread thread_;  // last: starts once every other member is ready
+};
