@@ -366,6 +366,14 @@ int TPhrase::BeatTicks() const { return timesTicksPerBeat(Denominator_); }
 
 int TPhrase::MeasureTicks() const { return Numerator_ * BeatTicks(); }
 
+int TPhrase::GetTotalEighths() const {
+    if (Type_ == TypeSequence) {
+        TPhraseOwner* owner = GetOwner();
+        return owner ? owner->getTotalEighths() : 0;
+    }
+    return MeasureCnt_ * timesEighths(Numerator_, Denominator_);
+}
+
 TTimePos TPhrase::phraseTickToTimePos(int tick) const {
     if (Type_ == TypeSequence) {
         // Without a song there are no measures, as in an empty song.
@@ -381,9 +389,10 @@ int TPhrase::phraseTimePosToTick(const TTimePos& pos) const {
 
 uint16_t TPhrase::GetPitchClassMask(int first, int width) const {
     uint16_t mask = 0;
+    const long long last = static_cast<long long>(first) + width;
     for (const TNote& note : NoteTrack_) {
         const int eighth = note.position / kTicksPerStep;
-        if (eighth > first + width) break;
+        if (eighth > last) break;
         if (eighth >= first) mask |= static_cast<uint16_t>(1u << ((note.row % 12 + 12) % 12));
     }
     return mask;

@@ -270,6 +270,9 @@ public:
     // Ticks per beat (48 for a denominator of 4, else 24) and per measure, by the phrase's Times.
     int BeatTicks() const;
     int MeasureTicks() const;
+    // The phrase's length in eighth notes: the song's length for a sequence phrase (0 without a
+    // song), else MeasureCnt measures of its own Times.
+    int GetTotalEighths() const;
 
     // A sequence phrase counts from the song's start and converts with the song's measures;
     // every other phrase with its own Times.

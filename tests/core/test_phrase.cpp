@@ -251,8 +251,22 @@ TEST(TPhrase, SequencePhraseTakesItsPositionsFromTheSong) {
     // Back to ticks it uses its own 4/4 whatever the song's measures are.
     EXPECT_EQ(seq.phraseTimePosToTick(TTimePos(1, 6, 23)), (4 + 6) * 48 + 23);
 
+    EXPECT_EQ(seq.GetTotalEighths(), 6 + 7 + 8);
+
     TPhrase ownerless(nullptr, TPhrase::TypeSequence);
     EXPECT_EQ(ownerless.phraseTickToTimePos(500), TTimePos(0, 0, 0));
+    EXPECT_EQ(ownerless.GetTotalEighths(), 0);
+}
+
+TEST(TPhrase, TotalEighthsCountTheMeasuresOfItsOwnSignature) {
+    TestPhraseOwner owner;  // 8 measures of 4/4; not the phrase's
+    TPhrase p(&owner, TPhrase::TypeRhythm);
+    EXPECT_EQ(p.GetTotalEighths(), 16);
+    p.SetTimes(7, 8, false);
+    p.SetMeasureCnt(3, false);
+    EXPECT_EQ(p.GetTotalEighths(), 21);
+    EXPECT_EQ(p.MeasureTicks(), 168);
+    EXPECT_EQ(p.BeatTicks(), 24);
 }
 
 TEST(TPhrase, PitchClassMaskCoversTheEighthsFromFirstToFirstPlusWidth) {
