@@ -1,0 +1,69 @@
+#include "ui/phrase_editor/Tpeccscale.h"
+
+#include <algorithm>
+
+int TCCValueScale::ValueToY(int value) const {
+    return zero - RoundDiv(static_cast<long long>(value) * upper, maximum) + kCCRollTopMargin;
+}
+
+int TCCValueScale::YToValue(int y) const {
+    const int b = ZeroY();
+    if (middle != 0 || y <= b) return upper == 0 ? 0 : maximum * (b - y) / upper;
+    return lower == 0 ? 0 : (y - b) * minimum / lower;
+}
+
+int TCCValueScale::SnapY(int y) const {
+    const int b = ZeroY();
+    return b - grid * RoundDiv(b - y, grid);
+}
+
+int TCCValueScale::Clamp(int value) const { return std::clamp<int>(value, minimum, maximum); }
+
+int TCCValueScale::SnapValue(int value) const { return YToValue(SnapY(ValueToY(value))); }
+
+TCCValueScale CCValueScale(int kind) {
+    TCCValueScale s;  // expression and modulation
+    switch (kind) {
+    case CCKindPanpot:
+    case CCKindBrightness:
+        s.zero = 63, s.upper = 63, s.lower = 64, s.middle = 0, s.grid = 16;
+        s.maximum = 63, s.minimum = -64, s.keyStep = 16;
+        s.maxLabel = "63", s.middleLabel = "0", s.minLabel = "-64";
+        break;
+    case CCKindPitchBend:
+        s.zero = 63, s.upper = 60, s.lower = 60, s.middle = 0, s.grid = 5;
+        s.maximum = 8191, s.minimum = -8192, s.keyStep = 683;
+        s.maxLabel = "8191", s.middleLabel = "0", s.minLabel = "-8192";
+        break;
+    case CCKindTempo:
+        // Two tempo units a pixel: the bars read as tempos against a zero line, and every grid
+        // line is a round tempo (40, 60, ... 280).
+        s.zero = 140, s.upper = 140, s.lower = 0, s.middle = 60, s.grid = 10;
+        s.maximum = 280, s.minimum = 30, s.keyStep = 20;
+        s.maxLabel = "280", s.middleLabel = "120", s.minLabel = "0";
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+const std::array<int16_t, 9>& CCDigitValues(int kind) {
+    static constexpr std::array<int16_t, 9> unsignedValues = {0, 16, 32, 48, 64, 80, 96, 112, 127};
+    static constexpr std::array<int16_t, 9> signedValues = {-64, -48, -32, -16, 0, 16, 32, 48, 63};
+    static constexpr std::array<int16_t, 9> pitchBend = {-2730, -2048, -1365, -682, 0, 682, 1365, 2047, 2730};
+    static constexpr std::array<int16_t, 9> tempo = {30, 60, 90, 120, 150, 180, 210, 240, 280};
+    switch (kind) {
+    case CCKindPanpot:
+    case CCKindBrightness: return signedValues;
+    case CCKindPitchBend: return pitchBend;
+    case CCKindTempo: return tempo;
+    default: return unsignedValues;
+    }
+}
+
+std::string CCKindName(int kind) {
+    static const char* const names[] = {"エクスプレッション", "パンポット", "モジュレーション",
+                                        "ブライトネス", "ピッチベンド", "テンポ"};
+    return kind >= 0 && kind <= CCKindTempo ? names[kind] : "";
+}
