@@ -226,3 +226,28 @@ TEST(PhraseFileKinds, ExtensionsFiltersAndTitlesByType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped examples are what the writer writes, and each reads back with content.
+TEST(ExamplePhrases, ReadBackAndAreWrittenAsTheWriterWritesThem) {
+    const std::pair<const char*, int> examples[] = {
+        {"ChordArpeggio.QVPhrase", 1}, {"ScaleMelody.QVPhrase", 1}, {"ChromaticLine.QVPhrase", 1},
+        {"EightBeat.QVRhythm", 2},     {"SequenceBass.QVSequence", 3},
+    };
+    TestPhraseOwner owner;  // 8 measures of 4/4, like a song's shortest start
+    const std::pair<int, int> modes[] = {{1, 2}, {1, 1}, {1, 0}};
+    int i = 0;
+    for (const auto& [name, type] : examples) {
+        const std::string path = std::string(QV_SOURCE_DIR) + "/examples/" + name;
+        TPhrase p(&owner, TPhrase::TypePhrase);
+        ASSERT_EQ(ReadPhraseFile(path, p, nullptr).status, TPhraseFileStatus::Read) << name;
+        EXPECT_EQ(p.GetType(), type) << name;
+        if (i < 3) EXPECT_EQ(p.GetMode(), modes[i].second) << name;
+        EXPECT_GE(p.GetNoteTrack().size(), 10u) << name;
+        EXPECT_EQ(PhraseFileBytes(p), readBytes(path)) << name;
+        ++i;
+    }
+}
+
+}  // namespace
