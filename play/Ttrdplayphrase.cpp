@@ -1,5 +1,7 @@
 #include "play/Ttrdplayphrase.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 #include <ctime>
@@ -15,6 +17,15 @@ const uint32_t kAllNotesOff = PackShortMsg(0xB0, 123, 0);
 
 // The default timer slack of 50 us would be most of the lateness of a timed wake-up.
 constexpr unsigned long kTimerSlackNs = 1000;
+
+// The release loop keeps time by waking up on schedule, so it asks for the low end of the
+// real-time priorities, as the multimedia timer it replaces had. Without the right to them it runs
+// at normal priority. Answers whether it got them.
+bool raiseToRealtime() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
 
 int64_t threadCpuNs() {
     timespec ts{};
@@ -77,6 +88,7 @@ void TTrdPlayPhrase::Execute() {
         return;
     }
 
+    const bool realtime = raiseToRealtime();
     midiOut_.BeginTickCount(phrase_.GetTestTempo());
     lastTick_.store(-1);
     const uint8_t channel = playChannel(phrase_);
@@ -113,6 +125,7 @@ void TTrdPlayPhrase::Execute() {
     std::lock_guard<std::mutex> lock(mutex_);
     stats_.eventsSent = sent;
     stats_.wakeups = wakeups;
+    stats_.realtime = realtime;
     stats_.cpuNs = threadCpuNs();
     finished_.store(true);
 }

@@ -21,6 +21,7 @@ public:
         long eventsSent = 0;
         long wakeups = 0;         // sleeps ended, by time or by Stop
         int64_t cpuNs = 0;        // the thread's CPU time over its whole body
+        bool realtime = false;    // the release loop ran at a real-time priority
     };
 
     // Starts the thread at once. The phrase is read by the thread and must not change until the

@@ -1,0 +1,296 @@
+// Timing of test play: a dense phrase played into the recorder by the test-play thread, which
+// sleeps until each event's time, side by side with a baseline that emulates the first design: a
+// 1 ms periodic timer advancing the tick and a release loop that polls it and sleeps 1 ms.
+//
+// Lateness is |sent - ideal| per event, where ideal is the moment the tick clock (1 ms periods)
+// reaches the event's tick; "vs music" measures against the exact musical time instead, which
+// adds the clock's own rounding up to the next whole period for both designs alike.
+//
+//   bench_play_timing [--measures N] [--short-measures N] [--sequential]
+// defaults: 200 measures at tempo 280, then 16 at tempo 120; the two designs run at the same time.
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/Tchord.h"
+#include "model/Tmeasure.h"
+#include "model/Tphrase.h"
+#include "model/Tphraseowner.h"
+#include "model/Tscale.h"
+#include "platform/Tmidisinkrecorder.h"
+#include "play/Tmidiout.h"
+#include "play/Tplayeventtrack.h"
+#include "play/Ttrdplayphrase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchOwner : TPhraseOwner {
+    TScalePallet scales;
+    TChordPallet chords;
+    TMeasureProgress measures;
+    const TScalePallet* getScalePallet() const override { return &scales; }
+    const TChordPallet* getChordPallet() const override { return &chords; }
+    TTimePos songTickToTimePos(int tick) const override { return measures.songTickToTimePos(tick); }
+    int getMeasureCount() const override { return measures.getMeasureCount(); }
+    int getTotalEighths() const override { return measures.getTotalEighths(); }
+    void Notify() override {}
+};
+
+// Four voices of sixteenth notes, an expression ramp every tick, a pitch-bend ramp every second
+// tick and a modulation ramp every fourth: something is due on nearly every tick.
+void fillDense(TPhrase& phrase, int measures, int16_t tempo) {
+    phrase.SetMode(TPhrase::ModeChromatic);
+    phrase.SetOctave(4);
+    phrase.SetMeasureCnt(static_cast<int16_t>(measures), false);
+    phrase.SetTempo(tempo);
+    for (int m = 0; m < measures; ++m) {
+        const int base = m * 192;
+        for (int step = 0; step < 16; ++step) {
+            for (int voice = 0; voice < 4; ++voice) {
+                phrase.GetNoteTrack().Add(
+                    TNote(base + 12 * step, static_cast<int8_t>((step + 3 * voice) % 16), 12, 100, false));
+            }
+        }
+        phrase.GetCCTrack(0).Add(TCCMoment(1, base, 0, false, 191, 127, 1));
+        phrase.GetCCTrack(4).Add(TCCMoment(1, base, -8192, false, 190, 8191, 2));
+        phrase.GetCCTrack(2).Add(TCCMoment(1, base, 0, false, 188, 100, 4));
+    }
+}
+
+int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Periods of 1 ms the clock needs to move from startTick to tick at tempo.
+int64_t periodsTo(int tick, int startTick, int tempo) {
+    const int64_t num = static_cast<int64_t>(tick - startTick) * 60000;
+    const int64_t den = static_cast<int64_t>(tempo) * 48;
+    return (num + den - 1) / den;
+}
+
+struct Result {
+    std::string name;
+    std::vector<double> lateMs;   // sent - ideal, per event
+    std::vector<double> musicMs;  // sent - exact musical time, per event
+    double seconds = 0;           // music played
+    double cpuMsPerSecond = 0;
+    double extraCpuMsPerSecond = 0;  // the baseline's timer thread
+    double wakeupsPerSecond = 0;
+    long events = 0;
+    bool realtime = false;  // the timing thread (play thread; the baseline's timer) ran real-time
+};
+
+// Matches the recorded event messages with the events they came from.
+void measure(Result& r, const std::vector<TRecordedMsg>& msgs, std::size_t firstEvent,
+             const TPlayEventTrack& events, Clock::time_point start, int tempo) {
+    std::size_t i = firstEvent;
+    for (const TPlayEvent& e : events) {
+        if (i >= msgs.size()) break;
+        const auto ideal = start + std::chrono::milliseconds(periodsTo(e.tick, 0, tempo));
+        const double music = e.tick * 60000.0 / (tempo * 48.0);
+        const double sent = std::chrono::duration<double, std::milli>(msgs[i].time - start).count();
+        r.lateMs.push_back(std::chrono::duration<double, std::milli>(msgs[i].time - ideal).count());
+        r.musicMs.push_back(sent - music);
+        ++i;
+    }
+    r.events = static_cast<long>(r.lateMs.size());
+}
+
+Result runSleeping(const TPhrase& phrase) {
+    Result r;
+    r.name = "sleep until due (this design)";
+    auto recorder = std::make_unique<TRecorderSink>();
+    TRecorderSink& rec = *recorder;
+    TMidiOut out(std::move(recorder));
+    TTrdPlayPhrase::TStats stats;
+    {
+        TTrdPlayPhrase play(out, phrase, 0);
+        while (!play.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stats = play.stats();
+    }
+    TPlayEventTrack events;
+    const TCCStartValues start = buildPlayEvents(phrase, 0, events);
+    std::size_t setupMessages = 0;
+    for (const TSetupStep& s : setupBlock(phrase, start)) setupMessages += s.kind != TSetupStep::Pause;
+    measure(r, rec.Messages(), setupMessages, events, *out.TickCountStart(), phrase.GetTestTempo());
+    r.seconds = periodsTo(events.rbegin()->tick, 0, phrase.GetTestTempo()) / 1000.0;
+    r.cpuMsPerSecond = stats.cpuNs / 1e6 / r.seconds;
+    r.wakeupsPerSecond = stats.wakeups / r.seconds;
+    r.realtime = stats.realtime;
+    return r;
+}
+
+// The first design: a periodic 1 ms timer callback adds the increment to the position, and the
+// release loop reads the tick, sends what is due, and otherwise sleeps 1 ms.
+Result runBaseline(const TPhrase& phrase) {
+    Result r;
+    r.name = "baseline: 1 ms timer + 1 ms poll";
+    TRecorderSink rec;
+    rec.Open();
+    const int tempo = phrase.GetTestTempo();
+    TPlayEventTrack events;
+    buildPlayEvents(phrase, 0, events);
+
+    std::atomic<int> tick{0};
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> timerCpu{0};
+    bool timerRealtime = false;
+    const Clock::time_point start = Clock::now();
+    std::thread timer([&] {
+        // The multimedia timer's callbacks ran at a high priority; the play thread at a normal one.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+        timerRealtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+        const double increment = tempo * 48.0 / 60000.0;
+        double position = 0;
+        Clock::time_point next = start;
+        while (!done.load()) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            position += increment;
+            tick.store(static_cast<int>(position));
+        }
+        timerCpu.store(threadCpuNs());
+    });
+    long wakeups = 0;
+    int64_t pollCpu = 0;
+    std::thread poll([&] {
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+        TPlayEventTrack own;  // the thread builds its own list, as test play does
+        buildPlayEvents(phrase, 0, own);
+        int last = -1;
+        auto next = own.begin();
+        while (next != own.end()) {
+            const int now = tick.load();
+            if (now == last) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++wakeups;
+                continue;
+            }
+            last = now;
+            while (next != own.end() && next->tick <= now) {
+                if (const auto msg = playEventMessage(*next, 0)) rec.ShortMsg(*msg);
+                ++next;
+            }
+        }
+        pollCpu = threadCpuNs();
+    });
+    poll.join();
+    done.store(true);
+    timer.join();
+
+    measure(r, rec.Messages(), 0, events, start, tempo);
+    r.seconds = periodsTo(events.rbegin()->tick, 0, tempo) / 1000.0;
+    r.cpuMsPerSecond = pollCpu / 1e6 / r.seconds;
+    r.extraCpuMsPerSecond = timerCpu.load() / 1e6 / r.seconds;
+    r.wakeupsPerSecond = wakeups / r.seconds + 1000.0;  // and the timer's own 1000 a second
+    r.realtime = timerRealtime;
+    return r;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t at = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p * v.size())) - (p > 0 ? 1 : 0));
+    return v[at];
+}
+
+std::vector<double> absolute(std::vector<double> v) {
+    for (double& x : v) x = std::fabs(x);
+    return v;
+}
+
+// Mean lateness over the last tenth of the events less that over the first tenth.
+double drift(const std::vector<double>& late) {
+    const std::size_t n = late.size() / 10;
+    if (n == 0) return 0;
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        first += late[i];
+        last += late[late.size() - n + i];
+    }
+    return (last - first) / static_cast<double>(n);
+}
+
+void report(const Result& r) {
+    const auto late = absolute(r.lateMs);
+    const auto music = absolute(r.musicMs);
+    std::printf("  %-34s %7ld %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %8.1f %10.2f", r.name.c_str(), r.events,
+                percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0), drift(r.lateMs),
+                percentile(music, 0.99), r.cpuMsPerSecond, r.wakeupsPerSecond, r.seconds);
+    if (r.extraCpuMsPerSecond > 0) std::printf("   (+ timer thread %.3f ms/s)", r.extraCpuMsPerSecond);
+    std::printf("%s", r.realtime ? "   [real-time priority]" : "   [normal priority]");
+    std::printf("\n");
+}
+
+void runPair(const char* title, int measures, int16_t tempo, bool sequential) {
+    BenchOwner owner;
+    TPhrase phrase(&owner, TPhrase::TypePhrase);
+    fillDense(phrase, measures, tempo);
+    std::printf("\n%s: %d measures of 4/4 at tempo %d, %d notes\n", title, measures, tempo,
+                phrase.GetNoteTrack().Count());
+    std::printf("  %-34s %7s %8s %8s %8s %8s %8s %9s %8s %10s\n", "design", "events", "p50 ms", "p99 ms", "max ms",
+                "drift ms", "p99 mus", "cpu ms/s", "wake/s", "music s");
+    std::fflush(stdout);
+    Result sleeping, baseline;
+    if (sequential) {
+        sleeping = runSleeping(phrase);
+        baseline = runBaseline(phrase);
+    } else {
+        std::thread a([&] { sleeping = runSleeping(phrase); });
+        std::thread b([&] { baseline = runBaseline(phrase); });
+        a.join();
+        b.join();
+    }
+    report(sleeping);
+    report(baseline);
+    const double ratio = percentile(absolute(baseline.lateMs), 0.99) / std::max(1e-6, percentile(absolute(sleeping.lateMs), 0.99));
+    std::printf("  p99 ratio baseline / this design: %.1fx; wake-ups %.1fx fewer\n", ratio,
+                baseline.wakeupsPerSecond / std::max(1e-6, sleeping.wakeupsPerSecond));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int measures = 200;
+    int shortMeasures = 16;
+    bool sequential = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--measures") && i + 1 < argc) {
+            measures = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--short-measures") && i + 1 < argc) {
+            shortMeasures = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--sequential")) {
+            sequential = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_play_timing [--measures N] [--short-measures N] [--sequential]\n");
+            return 2;
+        }
+    }
+    measures = std::clamp(measures, 1, 200);
+    shortMeasures = std::clamp(shortMeasures, 1, 200);
+    std::printf("Test-play timing into the recorder (lateness against the 1 ms tick clock's schedule;\n"
+                "p99 mus = against exact musical time; cpu = play thread CPU per second of music)\n");
+    runPair("dense, fast", measures, 280, sequential);
+    runPair("dense, moderate", shortMeasures, 120, sequential);
+    return 0;
+}
