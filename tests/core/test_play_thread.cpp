@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "NoticeRecorder.h"
 #include "TestPhraseOwner.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisinkrecorder.h"
@@ -154,7 +155,9 @@ TEST_F(ThreadFixture, StopDuringTheReleaseLoopWakesTheSleepingThread) {
 TEST_F(ThreadFixture, ErrorBeforeTheClockStartsEndsPlayAndIsKept) {
     note(0, 0, 48);
     {
+        NoticeRecorder notices;  // the port that cannot open says so once
         TMidiOut closed(std::unique_ptr<TMidiSink>{});
+        EXPECT_EQ(notices.notices.size(), 1u);
         TTrdPlayPhrase play(closed, phrase, 0);
         ASSERT_TRUE(waitUntilStopped(play));
         const auto error = play.error();
