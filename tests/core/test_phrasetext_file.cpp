@@ -231,22 +231,24 @@ namespace {
 
 // The shipped examples are what the writer writes, and each reads back with content.
 TEST(ExamplePhrases, ReadBackAndAreWrittenAsTheWriterWritesThem) {
-    const std::pair<const char*, int> examples[] = {
-        {"ChordArpeggio.QVPhrase", 1}, {"ScaleMelody.QVPhrase", 1}, {"ChromaticLine.QVPhrase", 1},
-        {"EightBeat.QVRhythm", 2},     {"SequenceBass.QVSequence", 3},
+    struct Example {
+        const char* name;
+        int type;
+        int mode;  // tone mode of the type-1 examples
     };
-    TestPhraseOwner owner;  // 8 measures of 4/4, like a song's shortest start
-    const std::pair<int, int> modes[] = {{1, 2}, {1, 1}, {1, 0}};
-    int i = 0;
-    for (const auto& [name, type] : examples) {
-        const std::string path = std::string(QV_SOURCE_DIR) + "/examples/" + name;
+    const Example examples[] = {
+        {"ChordArpeggio.QVPhrase", 1, 2}, {"ScaleMelody.QVPhrase", 1, 1}, {"ChromaticLine.QVPhrase", 1, 0},
+        {"EightBeat.QVRhythm", 2, 2},     {"SequenceBass.QVSequence", 3, 2},
+    };
+    TestPhraseOwner owner;  // 8 measures of 4/4
+    for (const Example& e : examples) {
+        const std::string path = std::string(QV_SOURCE_DIR) + "/examples/" + e.name;
         TPhrase p(&owner, TPhrase::TypePhrase);
-        ASSERT_EQ(ReadPhraseFile(path, p, nullptr).status, TPhraseFileStatus::Read) << name;
-        EXPECT_EQ(p.GetType(), type) << name;
-        if (i < 3) EXPECT_EQ(p.GetMode(), modes[i].second) << name;
-        EXPECT_GE(p.GetNoteTrack().size(), 10u) << name;
-        EXPECT_EQ(PhraseFileBytes(p), readBytes(path)) << name;
-        ++i;
+        ASSERT_EQ(ReadPhraseFile(path, p, nullptr).status, TPhraseFileStatus::Read) << e.name;
+        EXPECT_EQ(p.GetType(), e.type) << e.name;
+        EXPECT_EQ(p.GetMode(), e.mode) << e.name;
+        EXPECT_GE(p.GetNoteTrack().size(), 10u) << e.name;
+        EXPECT_EQ(PhraseFileBytes(p), readBytes(path)) << e.name;
     }
 }
 
