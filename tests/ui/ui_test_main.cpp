@@ -21,6 +21,10 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 }  // namespace
 
+// Fontconfig keeps the font patterns Qt asked for until the process ends; under LeakSanitizer
+// they would fail every UI test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     // CTest sets this too, but test discovery runs the program at build time without it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
