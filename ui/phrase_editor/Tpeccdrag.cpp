@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/phrase_editor/Tperollgeometry.h"
+
 namespace {
 
 int16_t Clamped(const TCCValueScale& scale, int value) { return static_cast<int16_t>(scale.Clamp(value)); }
@@ -13,7 +15,7 @@ int TickDelta(const TCCDrag& drag, const TCCRollView& view, const TCCEditRules& 
     if (ctrl) return 0;
     const int dt = (drag.mouseX - drag.originX) / view.hzoom;
     if (!rules.fitVL || rules.vlineInterval <= 0) return dt;
-    return static_cast<int>(rules.vlineInterval * static_cast<long long>(RoundDiv(r + dt, rules.vlineInterval)) - r);
+    return static_cast<int>(RoundToMultiple(static_cast<int>(r + dt), rules.vlineInterval) - r);
 }
 
 // The value of the mouse y, on the nearest horizontal grid line when snapping.

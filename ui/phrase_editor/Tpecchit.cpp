@@ -25,15 +25,9 @@ const char* CCPartName(int part) {
     }
 }
 
-int TCCRollView::TickToX(long long tick) const {
-    return static_cast<int>(kRollHeaderWidth + hzoom * (tick - 24LL * scroll));
-}
-
-int TCCRollView::XToTick(int x) const { return 24 * scroll + (x - kRollHeaderWidth) / hzoom; }
-
 TCCHit HitTestCC(const TCCTrack& track, const TCCRollView& view, int x, int y) {
     const TCCValueScale& s = view.scale;
-    if (x < kRollHeaderWidth - 2 || y < s.MaxY() - 2 || y > s.MinY() + 2) return {};
+    if (x < kRollLeft - 2 || y < s.MaxY() - 2 || y > s.MinY() + 2) return {};
     const bool inArea = view.InValueArea(x, y);
     const int zeroY = s.ZeroY();
     const int tick = view.XToTick(x);

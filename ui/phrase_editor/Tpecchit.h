@@ -5,9 +5,7 @@
 
 #include "model/Tccmoment.h"
 #include "ui/phrase_editor/Tpeccscale.h"
-
-// The left header column of both rolls.
-inline constexpr int kRollHeaderWidth = 128;
+#include "ui/phrase_editor/Tperollshared.h"
 
 // The parts of a control change under a point, by their drag mode numbers.
 enum TCCPart : int {
@@ -32,9 +30,9 @@ struct TCCRollView {
     int hzoom = 2;   // EDPianoRollHZoom, pixels per tick
     int scroll = 0;  // eighths
 
-    int TickToX(long long tick) const;
+    int TickToX(long long tick) const { return RollTickToX(tick, scroll, hzoom); }
     // 24 x scroll + (x - 128) / H, the division truncating toward zero.
-    int XToTick(int x) const;
+    int XToTick(int x) const { return 24 * scroll + (x - kRollLeft) / hzoom; }
 
     struct TPoint {
         int x, y;
@@ -45,7 +43,7 @@ struct TCCRollView {
     }
     // Left of x 128 the roll shows nothing; above the maximum or below the minimum neither.
     bool InValueArea(int x, int y) const {
-        return x >= kRollHeaderWidth && y >= scale.MaxY() && y <= scale.MinY();
+        return x >= kRollLeft && y >= scale.MaxY() && y <= scale.MinY();
     }
 };
 

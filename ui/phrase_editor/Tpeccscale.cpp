@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/phrase_editor/Tperollgeometry.h"
+
 int TCCValueScale::ValueToY(int value) const {
     return zero - RoundDiv(static_cast<long long>(value) * upper, maximum) + kCCRollTopMargin;
 }
@@ -14,7 +16,7 @@ int TCCValueScale::YToValue(int y) const {
 
 int TCCValueScale::SnapY(int y) const {
     const int b = ZeroY();
-    return b - grid * RoundDiv(b - y, grid);
+    return b - RoundToMultiple(b - y, grid);
 }
 
 int TCCValueScale::Clamp(int value) const { return std::clamp<int>(value, minimum, maximum); }

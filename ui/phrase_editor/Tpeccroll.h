@@ -1,0 +1,161 @@
+#pragma once
+// The control-change roll of the phrase editor: one control-change track of the working phrase
+// (the kind chosen in CmbCCSelect) under the piano roll, with the same columns and scroll
+// position, edited with the mouse and the keyboard. It paints into its own bitmap, which the
+// editor's paint box PbxCCRoll shows, takes the keyboard through CmbCCRoll, and records every
+// change as one TCmdPhrChangeCCTr of the edited kind; selection flags change in place.
+//
+// The class is split by concern:
+//   Tpeccroll.cpp        state, the editor's operations, painting, timer, status panels
+//   Tpeccrollmouse.cpp   press, move, release, double click, auto-scroll, popup
+//   Tpeccrollkeys.cpp    arrows and the pending keyboard edit, digits, Delete
+//   Tpeccrolledit.cpp    cut, copy, paste, delete, select all, new control change, properties,
+//                        play, wheel
+// and its plain-number parts live in Tpeccscale (the value axis of each kind), Tpecchit (geometry
+// and the nine-part hit test), Tpeccdrag (what a drag or keyboard edit does to a track) and
+// Tpeccpaint (the picture). What it shares with the piano roll is in Tperollshared.
+#include <QImage>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "model/Tccmoment.h"
+#include "ui/phrase_editor/Tpeccdrag.h"
+#include "ui/phrase_editor/Tpecchit.h"
+#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/Tperollshared.h"
+
+class TFrmPhraseEditor;
+class TPhrase;
+
+class TPECCRoll : public QObject, public TPECCRollBase, private TRollInput {
+public:
+    static constexpr uint8_t kNoDigit = 255;
+
+    // Takes over the editor's PbxCCRoll, CmbCCRoll and PomCCRoll.
+    explicit TPECCRoll(TFrmPhraseEditor& editor);
+    ~TPECCRoll() override;
+
+    // ---- TPECCRollBase: what the editor calls ----
+    void Reset() override;
+    // The kind shown and edited (0..5) with its value axis. The phrase's EDCCID is left to the
+    // editor's recorded setting, whose undo needs the kind shown before.
+    void SetCCKind(int kind) override;
+    void SetScroll(int eighths) override { scroll_ = eighths; }
+    void Repaint() override;
+    void ResizeBitmap(int width, int height) override;
+    void TimerStep() override;
+    void Wheel(int delta) override;
+    bool IsDragging() const override { return drag_.mode != 0; }
+    void DragMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
+    void DragRelease(TShiftState shift) override { MouseUp(shift); }
+    void PlayFromCursor() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void SelectAll() override;
+
+    // ---- the paint box's and the combo box's handlers ----
+    void MouseDown(int x, int y, TShiftState shift);
+    void MouseMove(int x, int y, TShiftState shift);
+    void MouseUp(TShiftState shift);
+    void DblClick();
+    // Answers whether the key was the roll's.
+    bool KeyDown(TVclKey key, TShiftState shift);
+    void KeyUp(TShiftState shift);
+    void Enter();
+    void Exit();
+
+    // ---- the popup's items ----
+    // PomCCRoll opens: commits a pending keyboard edit and enables the items for the place under
+    // the last mouse position.
+    void PopupOpening();
+    // Removes the selected control changes; recorded even when none is selected.
+    void DeleteSelected(const std::string& description = "コントロールチェンジ削除");
+    // "新規ＣＣ(&N)": a control change at the key cursor with the value of the mouse's y.
+    void NewCCAtMouse();
+    void CCProperties();
+
+    // ---- state, for the status bar, tests and screenshots ----
+    const QImage& Bitmap() const { return bitmap_; }
+    int Kind() const { return kind_; }
+    // The value axis of the kind, the phrase's horizontal zoom and the scroll position.
+    TCCRollView View() const;
+    int CursorTick() const { return cursorTick_; }
+    void SetCursorTick(int tick);
+    bool CursorEnabled() const { return cursorEnabled_; }
+    bool CursorVisible() const { return blink_.Visible(); }
+    int DragMode() const { return drag_.mode; }
+    const TCCDragResult& DragResult() const { return dragResult_; }
+    bool KeyEditPending() const { return countdown_.Pending(); }
+    const TCCKeyEdit& KeyEdit() const { return keyEdit_; }
+    const TCCTrack& WorkingTrack() const { return work_; }
+    int LastDigit() const { return lastDigit_; }
+
+private:
+    // TRollInput
+    void RollMouseDown(int x, int y, TShiftState shift) override { MouseDown(x, y, shift); }
+    void RollMouseMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
+    void RollMouseUp(TShiftState shift) override { MouseUp(shift); }
+    void RollDblClick(int x, int y) override;
+    bool RollKeyDown(TVclKey key, TShiftState shift) override { return KeyDown(key, shift); }
+    void RollKeyUp(TVclKey, TShiftState shift) override { KeyUp(shift); }
+    void RollEnter() override { Enter(); }
+    void RollExit() override { Exit(); }
+    void RollContextMenu(int x, int y) override;
+    const QImage& RollBitmap() const override { return bitmap_; }
+
+    TPhrase& Phrase();
+    TCCTrack& Track();
+    TCCEditRules Rules();
+    bool HasKeyboard() const;
+    // The last tick of the roll: 24 x the phrase's length in eighths.
+    int EndTick();
+
+    // Tpeccroll.cpp
+    void Paint(const TCCTrack& track);
+    // What the roll shows now: the working track during a drag or a pending keyboard edit.
+    const TCCTrack& ShownTrack();
+    void ShowKeyCursor();
+    void UpdateMouseStatus();
+    std::string TimeText(int tick);
+    // Records a replacement of the edited track; a refused command shows its message.
+    void RecordTrack(const TCCTrack& track, const std::string& description);
+    // Asks before control changes that left the roll are deleted; records `work_` when it
+    // differs from the phrase's track.
+    void AskAndRecord(bool leftRoll, const std::string& description);
+    void CreateAtCursor(int value);
+
+    // Tpeccrollmouse.cpp
+    void ReapplyDrag();
+    void AutoScroll();
+
+    // Tpeccrollkeys.cpp
+    bool ArrowKey(TVclKey key, TShiftState shift);
+    void DigitKey(int index);
+    void DeleteKey();
+    void CommitKeyEdit();
+    void KeepCursorVisible();
+
+    TFrmPhraseEditor& editor_;
+    QWidget& paintBox_;
+    std::unique_ptr<TRollEvents> events_;
+    QImage bitmap_;
+
+    int kind_ = 0;
+    TCCValueScale scale_;
+    int scroll_ = 0;
+    int cursorTick_ = 0;
+    TRollBlink blink_;
+    bool cursorEnabled_ = true;
+    int mouseX_ = 0, mouseY_ = 0;
+    TShiftState shift_;
+    TCCDrag drag_;
+    TCCDragResult dragResult_;
+    TRollAutoScroll autoScroll_{1};
+    TCCKeyEdit keyEdit_;
+    TRollKeyEditCountdown countdown_;
+    TCCTrack work_;
+    uint8_t lastDigit_ = kNoDigit;
+    TRollIgnorePress ignorePress_;
+};
