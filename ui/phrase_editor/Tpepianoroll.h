@@ -1,0 +1,161 @@
+#pragma once
+// The piano roll of the phrase editor: the working phrase's notes on a grid of time against pitch
+// rows, edited with the mouse and the keyboard. It paints into its own bitmap, which the editor's
+// paint box PbxPianoRoll shows, takes the keyboard through CmbPianoRoll, and records every change
+// of the notes as one phrase command through the editor; selection flags change in place.
+//
+// The class is split by concern:
+//   Tpepianoroll.cpp       state, the editor's operations, painting, timer, status panels
+//   Tpepianorollmouse.cpp  press, move, release, double click, auto-scroll, popup
+//   Tpepianorollkeys.cpp   arrows and the pending keyboard edit, digits, Delete, Space audition
+//   Tpepianorolledit.cpp   cut, copy, paste, delete, select all, new note, properties, play
+// and its plain-number parts live in Tperollgeometry (rows, columns, hit test, point to position),
+// Tperolldrag (what a drag or keyboard edit does to a track) and Tperollpaint (the picture).
+#include <QImage>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "model/Tnote.h"
+#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/Tperolldrag.h"
+#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/Tperollpaint.h"
+#include "ui/phrase_editor/Tperollshared.h"
+
+class TFrmPhraseEditor;
+class TPhrase;
+class TSong;
+
+class TPEPianoRoll : public QObject, public TPERoll, public TRollInput {
+public:
+    static constexpr uint8_t kNoDigit = 255;
+    static constexpr uint8_t kNoNote = 255;
+
+    // Takes over the editor's PbxPianoRoll, CmbPianoRoll and PomPianoRoll.
+    explicit TPEPianoRoll(TFrmPhraseEditor& editor);
+    ~TPEPianoRoll() override;
+
+    // ---- TPERoll: what the editor calls ----
+    void Reset() override;
+    void SetScroll(int eighths) override { scroll_ = eighths; }
+    void Repaint() override;
+    void ResizeBitmap(int width, int height) override;
+    void TimerStep() override;
+    void Wheel(int delta) override;
+    bool IsDragging() const override { return drag_.Active(); }
+    void DragMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
+    void DragRelease(TShiftState shift) override { MouseUp(shift); }
+    void PlayFromCursor() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void SelectAll() override;
+
+    // ---- the paint box's and the combo box's handlers ----
+    void MouseDown(int x, int y, TShiftState shift);
+    void MouseMove(int x, int y, TShiftState shift);
+    void MouseUp(TShiftState shift);
+    void DblClick();
+    // Answers whether the key was the roll's.
+    bool KeyDown(TVclKey key, TShiftState shift);
+    void KeyUp(TShiftState shift);
+    void Enter();
+    void Exit();
+
+    // ---- the popup's items ----
+    // PomPianoRoll opens: commits a pending keyboard edit and enables the items for the place
+    // under the last mouse position.
+    void PopupOpening();
+    void DeleteSelected(const std::string& description = "選択音符削除");
+    void NewNoteAtCursor();
+    void NoteProperties();
+
+    // ---- state, for the status bar, tests and screenshots ----
+    const QImage& Bitmap() const { return bitmap_; }
+    int Scroll() const { return scroll_; }
+    int CursorTick() const { return cursorTick_; }
+    int CursorRow() const { return cursorRow_; }
+    void SetKeyCursor(int tick, int row);
+    bool CursorEnabled() const { return cursorEnabled_; }
+    bool CursorVisible() const { return blink_.Visible(); }
+    int DragMode() const { return drag_.mode; }
+    const TPianoRollDrag& Drag() const { return drag_; }
+    bool KeyEditPending() const { return countdown_.Pending(); }
+    const TPianoKeyEdit& KeyEdit() const { return keyEdit_; }
+    const TNoteTrack& WorkingTrack() const { return work_; }
+    int LastDigit() const { return lastDigit_; }
+    TPianoRollGeometry Geometry() const;
+
+private:
+    // TRollInput
+    void RollMouseDown(int x, int y, TShiftState shift) override { MouseDown(x, y, shift); }
+    void RollMouseMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
+    void RollMouseUp(TShiftState shift) override { MouseUp(shift); }
+    void RollDblClick(int x, int y) override;
+    bool RollKeyDown(TVclKey key, TShiftState shift) override { return KeyDown(key, shift); }
+    void RollKeyUp(TVclKey, TShiftState shift) override { KeyUp(shift); }
+    void RollEnter() override { Enter(); }
+    void RollExit() override { Exit(); }
+    void RollContextMenu(int x, int y) override;
+    const QImage& RollBitmap() const override { return bitmap_; }
+
+    TPhrase& Phrase();
+    TNoteTrack& Track();
+    TPianoRollRules Rules();
+    bool HasKeyboard() const;
+
+    // Tpepianoroll.cpp
+    void Paint(const TNoteTrack& notes);
+    // What the roll shows now: the working track during a drag or a pending keyboard edit.
+    const TNoteTrack& ShownTrack();
+    void ShowKeyCursor(const TNoteTrack& notes);
+    void UpdateMouseStatus();
+    std::string NoteDescription(const TNote& note);
+    std::string PositionDescription(int tick, int row);
+    // Records a note-track replacement or a note addition; a refused command shows its message.
+    void RecordTrack(const TNoteTrack& track, const std::string& description);
+    void RecordAddNote(const TNote& note);
+    // The note starting exactly at a tick in a row, or -1.
+    static int NoteIndexAt(const TNoteTrack& track, int tick, int row);
+
+    // Tpepianorollmouse.cpp
+    void ReapplyDrag();
+    void AutoScroll();
+    void EndDrag(TShiftState shift);
+    void AskAndRecord(bool leftRoll, const std::string& description);
+
+    // Tpepianorollkeys.cpp
+    bool ArrowKey(TVclKey key, TShiftState shift);
+    void DigitKey(int level);
+    void DeleteKey();
+    void Audition();
+    void StopAudition();
+    void CommitKeyEdit();
+    void KeepCursorVisible();
+
+    TFrmPhraseEditor& editor_;
+    QWidget& paintBox_;
+    std::unique_ptr<TRollEvents> events_;
+    TPianoRollPainter painter_;
+    QImage bitmap_;
+
+    int scroll_ = 0;
+    int cursorTick_ = 0;
+    int cursorRow_ = 0;
+    TRollBlink blink_;
+    bool cursorEnabled_ = true;
+    int mouseX_ = 0, mouseY_ = 0;
+    TShiftState shift_;
+    TPianoRollDrag drag_;
+    bool dragLeftRoll_ = false;
+    TRollAutoScroll autoScroll_;
+    TPianoKeyEdit keyEdit_;
+    TRollKeyEditCountdown countdown_;
+    TNoteTrack work_;
+    uint8_t lastDigit_ = kNoDigit;
+    int auditionCountdown_ = 0;
+    uint8_t auditionNote_ = kNoNote;
+    uint8_t auditionChannel_ = 0;
+    TRollIgnorePress ignorePress_;
+};

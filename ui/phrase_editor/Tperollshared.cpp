@@ -1,0 +1,207 @@
+#include "ui/phrase_editor/Tperollshared.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "ui/common/Tdialogs.h"
+#include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/phrase_editor/Tpeformat.h"
+
+bool TRollBlink::Step(bool cursorEnabled) {
+    if (--countdown_ > 0) return false;
+    visible_ = cursorEnabled && !visible_;
+    countdown_ = kSteps;
+    return true;
+}
+
+bool TRollKeyEditCountdown::Step() {
+    if (held_ || countdown_ <= 0) return false;
+    if (countdown_ == 1) return true;
+    --countdown_;
+    return false;
+}
+
+int TRollAutoScroll::Step(int mouseX, int paintWidth, int scroll, int maxScroll) {
+    int step = 0;
+    if (mouseX < kRollLeft && scroll > 0) {
+        step = -1;
+    } else if (mouseX >= paintWidth && scroll < maxScroll) {
+        step = 1;
+    }
+    if (step == 0) return 0;
+    if (delay_ > 0) {
+        --delay_;
+        return 0;
+    }
+    delay_ = 1;
+    return step;
+}
+
+int ScrollToShowTick(int tick, int scroll, int paintWidth, int hzoom) {
+    const int columns = (paintWidth - kRollLeft) / (24 * hzoom);
+    if (tick > 24 * (scroll + (columns == 0 ? 1 : columns))) {
+        return columns == 0 ? tick / 24 : tick / 24 - columns + 1;
+    }
+    if (tick < 24 * scroll) return tick / 24;
+    return scroll;
+}
+
+bool ConfirmLeftRoll(TDialogs& dialogs, const std::string& text, const std::string& caption) {
+    return dialogs.MessageBox(text, caption, TMsgButtons::OkCancel) == TModalResult::Ok;
+}
+
+// ---- clipboard ----
+
+std::optional<std::string> RollClipboardText() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return std::nullopt;
+    return data->text().toStdString();
+}
+
+void SetRollClipboardText(const std::string& text) {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+bool RollClipboardBeginsWith(const std::string& header) {
+    const std::optional<std::string> text = RollClipboardText();
+    return text && text->compare(0, header.size(), header) == 0;
+}
+
+std::vector<std::string> SplitClipLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+void ShowClipboardReadError(TDialogs& dialogs) {
+    dialogs.MessageBox("クリップボード読み取りエラー", "フレーズエディタ");
+}
+
+// ---- status panels and pointers ----
+
+void SetRollStatus(TFrmPhraseEditor& editor, int panel, const std::string& text) {
+    editor.SetStatusText(panel, QString::fromStdString(text));
+}
+
+void SetRollPointer(QWidget& paintBox, TRollPointer pointer) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (pointer) {
+        case TRollPointer::Default: shape = Qt::ArrowCursor; break;
+        case TRollPointer::Move: shape = Qt::SizeAllCursor; break;
+        case TRollPointer::SizeHorizontal: shape = Qt::SizeHorCursor; break;
+        case TRollPointer::SizeVertical: shape = Qt::SizeVerCursor; break;
+        case TRollPointer::Cross: shape = Qt::CrossCursor; break;
+        case TRollPointer::Hand: shape = Qt::PointingHandCursor; break;
+    }
+    if (paintBox.cursor().shape() != shape) paintBox.setCursor(shape);
+}
+
+std::string RollTimeText(int measure, int beat, int tick) {
+    return Sprintf("%hd:%hd:%hd", static_cast<short>(measure + 1), static_cast<short>(beat + 1),
+                   static_cast<short>(tick));
+}
+
+// ---- event plumbing ----
+
+TRollEvents::TRollEvents(QWidget& paintBox, QWidget& keyControl, TRollInput& input)
+    : paintBox_(paintBox), keyControl_(keyControl), input_(input) {
+    paintBox_.setMouseTracking(true);
+    paintBox_.setAttribute(Qt::WA_OpaquePaintEvent);
+    paintBox_.setContextMenuPolicy(Qt::DefaultContextMenu);
+    paintBox_.installEventFilter(this);
+    keyControl_.installEventFilter(this);
+}
+
+TRollEvents::~TRollEvents() {
+    paintBox_.removeEventFilter(this);
+    keyControl_.removeEventFilter(this);
+}
+
+bool TRollEvents::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &paintBox_) return PaintBoxEvent(event);
+    if (watched == &keyControl_) return KeyControlEvent(event);
+    return false;
+}
+
+bool TRollEvents::PaintBoxEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Paint: {
+            QPainter painter(&paintBox_);
+            painter.drawImage(0, 0, input_.RollBitmap());
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            // The button pressed, not every button held, as the toolkit's OnMouseDown gives it.
+            input_.RollMouseDown(p.x(), p.y(), VclShift(e->modifiers(), e->button()));
+            return true;
+        }
+        case QEvent::MouseButtonDblClick: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            input_.RollDblClick(p.x(), p.y());
+            input_.RollMouseDown(p.x(), p.y(), VclShift(e->modifiers(), e->button()) << ssDouble);
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            input_.RollMouseMove(p.x(), p.y(), VclShift(*e));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            input_.RollMouseUp(VclShift(e->modifiers(), e->buttons()));
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            auto* e = static_cast<QContextMenuEvent*>(event);
+            input_.RollContextMenu(e->pos().x(), e->pos().y());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TRollEvents::KeyControlEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            const TVclKey key = VclKey(*e);
+            if (key == 0 || key == VK_TAB) return false;
+            return input_.RollKeyDown(key, VclShift(*e));
+        }
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            input_.RollKeyUp(VclKey(*e), VclShift(*e));
+            return false;
+        }
+        case QEvent::FocusIn:
+            input_.RollEnter();
+            return false;
+        case QEvent::FocusOut:
+            input_.RollExit();
+            return false;
+        default:
+            return false;
+    }
+}
