@@ -24,8 +24,9 @@ TFrmStartup::TFrmStartup(QWidget* songEditor)
     setWindowTitle(QStringLiteral("クインタバード起動中"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setFixedSize(616, 417);
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    move(desktop.center() - QPoint(width() / 2, height() / 2));
+    if (const QScreen* desktop = QGuiApplication::primaryScreen()) {
+        move(desktop->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
