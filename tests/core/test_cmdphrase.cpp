@@ -47,7 +47,9 @@ protected:
     {
         ASSERT_EQ(phraseWatcher.modifiedAtNotify.size(), operations);
         EXPECT_EQ(songWatcher.modifiedAtNotify.size(), operations);
-        if (operations > 0) EXPECT_FALSE(phraseWatcher.modifiedAtNotify.front());
+        if (operations > 0) {
+            EXPECT_FALSE(phraseWatcher.modifiedAtNotify.front());
+        }
         EXPECT_TRUE(phrase.IsModified());
     }
     void ResetWatch()

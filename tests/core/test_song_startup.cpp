@@ -56,7 +56,9 @@ TEST_F(Startup, MeasuresAndTheTextComeFromSeed1234)
     EXPECT_EQ(song.GetPhrase(1), nullptr);
     EXPECT_EQ(song.getText(16), "テストデータですぅシャバダバダードゥビ");
     for (int step = 0; step < 64; ++step)
-        if (step != 16) EXPECT_FALSE(song.getText(step).has_value()) << step;
+        if (step != 16) {
+            EXPECT_FALSE(song.getText(step).has_value()) << step;
+        }
     EXPECT_FALSE(song.IsModified());
 }
 
@@ -152,7 +154,9 @@ TEST_F(Startup, ScaleAndChordScenesAndEverythingAfterFollowTheDraws)
         for (int step = 0; step < 64; ++step) {
             auto it = placed.find(step);
             ASSERT_EQ(track->GetScene(step) != nullptr, it != placed.end()) << t << "/" << step;
-            if (it != placed.end()) EXPECT_EQ(track->GetScene(step)->GetPhraseIndex(), it->second);
+            if (it != placed.end()) {
+                EXPECT_EQ(track->GetScene(step)->GetPhraseIndex(), it->second);
+            }
         }
     }
 
@@ -170,7 +174,9 @@ TEST_F(Startup, ScaleAndChordScenesAndEverythingAfterFollowTheDraws)
         for (int step = 0; step < 64; ++step) {
             auto it = placed.find(step);
             ASSERT_EQ(track->GetScene(step) != nullptr, it != placed.end()) << t << "/" << step;
-            if (it != placed.end()) EXPECT_EQ(track->GetScene(step)->GetPhraseIndex(), it->second);
+            if (it != placed.end()) {
+                EXPECT_EQ(track->GetScene(step)->GetPhraseIndex(), it->second);
+            }
         }
     }
 }
