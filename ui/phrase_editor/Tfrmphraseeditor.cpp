@@ -33,6 +33,14 @@ constexpr int kVScrollTop = 36;
 // The horizontal scroll bar leaves the roll's row-label column free.
 constexpr int kHScrollLeft = 130;
 
+// The keyboard focus of a roll: a list-only combo box that never shows anything, not even its
+// (empty) list.
+class TRollKeyCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {}
+};
+
 // The caption's number: "05" for the phrase library, "R05" for rhythms, "S03" for sequences.
 std::string PhraseNumberText(int number) {
     if (number <= 999) return Sprintf("%02d", number);
@@ -144,10 +152,10 @@ void TFrmPhraseEditor::BuildControls() {
     PbxCCRoll->setObjectName("PbxCCRoll");
 
     // The rolls' keyboard focus: out of sight, never showing anything.
-    CmbPianoRoll = new QComboBox(Client);
+    CmbPianoRoll = new TRollKeyCombo(Client);
     CmbPianoRoll->setObjectName("CmbPianoRoll");
     CmbPianoRoll->setGeometry(-200, -100, 60, 20);
-    CmbCCRoll = new QComboBox(Client);
+    CmbCCRoll = new TRollKeyCombo(Client);
     CmbCCRoll->setObjectName("CmbCCRoll");
     CmbCCRoll->setGeometry(-200, -70, 60, 20);
 

@@ -99,7 +99,7 @@ TPEPropertyPane::TPEPropertyPane(TFrmPhraseEditor& editor) : QWidget(nullptr), e
 
 void TPEPropertyPane::AddHeading(int row, const char* text) {
     auto* heading = new QLabel(QString::fromUtf8(text), this);
-    heading->setGeometry(kLabelLeft, kTop + row * kRowHeight, 160, kRowHeight);
+    heading->setGeometry(kLabelLeft, kTop + row * kRowHeight, kFieldLeft + 38 - kLabelLeft, kRowHeight);
 }
 
 QComboBox* TPEPropertyPane::AddCombo(const char* name, int row, const char* label, const char* hint, bool editable,
@@ -178,7 +178,7 @@ void TPEPropertyPane::BuildControls() {
     AddHeading(row, "▼曲中初期化プロパティ");
     CmbInitializing = AddCombo("CmbInitializing", row++, nullptr,
                                "アレンジャトラック内で以下のプロパティで初期化するかを選択します", false,
-                               Items({"初期化しない", "初期化する"}), kFieldLeft + 24, kFieldWidth - 24);
+                               Items({"初期化しない", "初期化する"}), kFieldLeft + 40, kFieldWidth - 40);
 
     auto* toneLabel = new QLabel(QStringLiteral("音色"), this);
     toneLabel->setObjectName("LblTone");
