@@ -17,12 +17,11 @@ bool TRecorderSink::IsOpen() const {
 }
 
 void TRecorderSink::record(const uint8_t* data, std::size_t length) {
-    // The time is taken before the lock so that a waiting sender is not charged for it.
-    const auto now = std::chrono::steady_clock::now();
     {
+        // Stamped under the lock, so that the kept order is the order of the times.
         std::lock_guard<std::mutex> lock(mutex_);
         if (!open_) return;
-        messages_.push_back({now, std::vector<uint8_t>(data, data + length)});
+        messages_.push_back({std::chrono::steady_clock::now(), std::vector<uint8_t>(data, data + length)});
     }
     grown_.notify_all();
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "TestPhraseOwner.h"
+#include "TsanOpenMp.h"
 #include "WavPitch.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisinksynth.h"

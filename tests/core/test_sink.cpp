@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "NoticeRecorder.h"
+#include "TsanOpenMp.h"
 #include "WavPitch.h"
 #include "platform/Tmidisinkalsa.h"
 #include "platform/Tmidisinkrecorder.h"
