@@ -70,6 +70,7 @@ TEST_F(CCPropTest, PitchBendPresetsAreTheSemitonesAndATypedValueBetweenThemIsOth
     EXPECT_EQ(d.CmbValue->currentText(), "その他");
     EXPECT_TRUE(dialogs.Messages().empty());
 
+    dialogs.Answer(TModalResult::Ok);
     Type(d.EdtValue, "8192", d.CmbCCType);
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].first, "開始値が範囲外です\r\n" + kHint);
@@ -105,6 +106,7 @@ TEST_F(CCPropTest, ValuePresetsAndRangeFollowTheKind) {
         EXPECT_EQ(d.LblInformation->text(), QString("1個の") + c.name + "が選択されています");
 
         const size_t asked = dialogs.Messages().size();
+        dialogs.Answer(TModalResult::Ok);
         Type(d.EdtValue, c.belowRange, d.CmbCCType);
         ASSERT_EQ(dialogs.Messages().size(), asked + 1);
         EXPECT_EQ(dialogs.Messages().back().first, "開始値が範囲外です\r\n" + kHint);
@@ -141,7 +143,7 @@ TEST_F(CCPropTest, ChoosingContinuousForASingleOneEnablesItsStoredRampFields) {
     EXPECT_EQ(d.CmbInterval->currentText(), "3");
 
     d.BtnOK->click();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(ModalResultOf(d.result()), TModalResult::Ok);
     ASSERT_EQ(track.Count(), 2);
     EXPECT_EQ(track[0], Ramp(24, 64, 36, 100, 3));
     EXPECT_TRUE(track[0].IsContinuous());
@@ -156,6 +158,7 @@ TEST_F(CCPropTest, IntervalFiveIsOtherAndZeroOrFortyThousandAreRefused) {
     EXPECT_EQ(d.EdtInterval->text(), "5");
     EXPECT_EQ(d.CmbInterval->currentText(), "その他");
 
+    dialogs.Answer(TModalResult::Ok).Answer(TModalResult::Ok).Answer(TModalResult::Ok);
     for (const char* bad : {"0", "40000"}) {
         Type(d.EdtInterval, bad, d.CmbCCType);
         EXPECT_EQ(d.StoredInterval(), 5) << bad;
@@ -181,6 +184,7 @@ TEST_F(CCPropTest, LengthChecksAndPresets) {
     EXPECT_EQ(d.CmbLength->count(), 17);
     EXPECT_EQ(d.CmbLength->itemText(1), "全音符 [192]");
     EXPECT_EQ(d.CmbLength->itemText(15), "三連３２分音符 [4]");
+    dialogs.Answer(TModalResult::Ok).Answer(TModalResult::Ok);
     Type(d.EdtLength, "0", d.CmbCCType);
     Type(d.EdtLength, "abc", d.CmbCCType);
     const auto messages = dialogs.Messages();
@@ -235,7 +239,7 @@ TEST_F(CCPropTest, NothingSpecifiedChangesNothingAndCancelLeavesTheCopy) {
     TFrmCCProp& again = Open(0);
     Choose(again.CmbValue, 5);
     again.BtnCancel->click();
-    EXPECT_EQ(again.result(), QDialog::Rejected);
+    EXPECT_EQ(ModalResultOf(again.result()), TModalResult::Cancel);
     EXPECT_EQ(track, before);
 }
 
@@ -244,6 +248,7 @@ TEST_F(CCPropTest, OkChecksTheFieldBeingTypedIn) {
     TFrmCCProp& d = Open(1);
     d.EdtValue->setFocus(Qt::TabFocusReason);
     d.EdtValue->setText("100");
+    dialogs.Answer(TModalResult::Ok);
     d.BtnOK->click();  // the button takes no focus from a click
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].first, "開始値が範囲外です\r\n" + kHint);
