@@ -33,7 +33,7 @@ TMidiOut::~TMidiOut() {
     if (sink_ && opened_) sink_->Close();
 }
 
-std::string TMidiOut::SinkName() const { return sink_ ? sink_->Name() : std::string("none"); }
+std::string TMidiOut::SinkName() const { return sink_ ? sink_->Name() : std::string("no MIDI output"); }
 
 void TMidiOut::ShortMsg(uint32_t msg) {
     if (opened_) sink_->ShortMsg(msg);
