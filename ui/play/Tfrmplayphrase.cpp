@@ -1,0 +1,90 @@
+#include "ui/play/Tfrmplayphrase.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "model/Tphrase.h"
+#include "model/Ttimepos.h"
+#include "play/Tmidiout.h"
+#include "play/Ttrdplayphrase.h"
+#include "ui/common/Tdialogs.h"
+
+namespace {
+// Caption of the message that reports a play that could not start.
+const char* const kCaption = "テスト演奏";
+}  // namespace
+
+TFrmPlayPhrase::TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick,
+                               QWidget* parent)
+    : QDialog(parent), midiOut_(midiOut), dialogs_(dialogs), phrase_(phrase), startTick_(startTick) {
+    setObjectName("FrmPlayPhrase");
+    setWindowTitle(QString::fromUtf8(kCaption));
+    BuildControls();
+    FormCreate();
+}
+
+TFrmPlayPhrase::~TFrmPlayPhrase() { FormClose(); }
+
+void TFrmPlayPhrase::BuildControls() {
+    setFixedSize(kClientWidth, kClientHeight);
+
+    LblCaption = new QLabel(this);
+    LblCaption->setObjectName("LblCaption");
+    LblCaption->setGeometry(0, 12, kClientWidth, 16);
+    LblCaption->setAlignment(Qt::AlignCenter);
+
+    BtnEnd = new QPushButton(QStringLiteral("演奏中止"), this);
+    BtnEnd->setObjectName("BtnEnd");
+    BtnEnd->setGeometry((kClientWidth - 75) / 2, 38, 75, 25);
+    BtnEnd->setAutoDefault(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kTimerInterval);
+
+    connect(BtnEnd, &QPushButton::clicked, this, &TFrmPlayPhrase::BtnEndClick);
+    connect(Timer1, &QTimer::timeout, this, &TFrmPlayPhrase::Timer1Timer);
+}
+
+void TFrmPlayPhrase::FormCreate() {
+    midiOut_.SetTick(startTick_);
+    ShowPosition();
+    thread_ = std::make_unique<TTrdPlayPhrase>(midiOut_, phrase_, startTick_);
+    Timer1->start();
+}
+
+void TFrmPlayPhrase::ShowPosition() {
+    const TTimePos pos = phrase_.phraseTickToTimePos(midiOut_.GetTick());
+    LblCaption->setText(QString::asprintf("演奏中 [%3.3d:%2.2d:%2.2d]", pos.measure + 1, pos.beat + 1, pos.tick));
+}
+
+void TFrmPlayPhrase::Timer1Timer() {
+    ShowPosition();
+    if (!thread_ || !thread_->stopped()) return;
+    Timer1->stop();
+    // A play that failed before its clock started would otherwise look like one that ended.
+    if (const std::optional<TQvErr> error = thread_->error()) dialogs_.MessageBox(error->Message(), kCaption);
+    CloseModal(*this, TModalResult::Cancel);
+}
+
+void TFrmPlayPhrase::BtnEndClick() { CloseModal(*this, TModalResult::Cancel); }
+
+void TFrmPlayPhrase::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFrmPlayPhrase::FormClose() {
+    Timer1->stop();
+    if (!thread_) return;
+    thread_->Stop();
+    // Stop sets stopped itself; destroying the thread waits for its body, which may still be
+    // sending the set-up block.
+    thread_.reset();
+}
+
+void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick) {
+    TFrmPlayPhrase window(midiOut, dialogs, phrase, startTick, parent);
+    dialogs.ShowModal(window);
+}

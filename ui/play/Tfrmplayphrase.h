@@ -1,0 +1,58 @@
+#pragma once
+// The test-play window: a small modal window that plays a phrase once through the play thread,
+// shows the position every 50 ms and closes itself when play ends. Closing it, by "演奏中止",
+// Escape or the close box, stops play and waits for the thread.
+#include <QDialog>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class TDialogs;
+class TMidiOut;
+class TPhrase;
+class TTrdPlayPhrase;
+
+class TFrmPlayPhrase : public QDialog {
+public:
+    static constexpr int kClientWidth = 360;
+    static constexpr int kClientHeight = 75;
+    static constexpr int kTimerInterval = 50;
+
+    // Starts playing `phrase` from `startTick` at once. The phrase must not change while the
+    // window lives; the port and the dialogs must outlive it. A failure of the play thread's
+    // set-up is reported through `dialogs`.
+    TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick,
+                   QWidget* parent = nullptr);
+    // Stops and joins the thread if the window was never closed.
+    ~TFrmPlayPhrase() override;
+
+    // Shows the position; closes the window once play has ended, first reporting a kept error.
+    void Timer1Timer();
+    void BtnEndClick();
+    // Every way of closing ends here.
+    void done(int result) override;
+
+    // The thread, while play runs (null once the window has closed).
+    const TTrdPlayPhrase* Thread() const { return thread_.get(); }
+
+    QLabel* LblCaption = nullptr;
+    QPushButton* BtnEnd = nullptr;
+    QTimer* Timer1 = nullptr;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    void FormClose();
+    void ShowPosition();
+
+    TMidiOut& midiOut_;
+    TDialogs& dialogs_;
+    const TPhrase& phrase_;
+    const int startTick_;
+    std::unique_ptr<TTrdPlayPhrase> thread_;
+};
+
+// Runs the test-play window modally over `parent` through `dialogs`, playing `phrase` from
+// `startTick`; returns once it has closed and play has stopped.
+void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick);
