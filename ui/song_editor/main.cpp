@@ -1,0 +1,40 @@
+// Quintavard: the MIDI port first (its failure box comes before any window), then the song editor,
+// which builds everything else, then the message loop.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "model/Tqverr.h"
+#include "play/Tmidiout.h"
+#include "play/Tsynthes.h"
+#include "ui/common/Tdialogs.h"
+#include "ui/common/Tfonts.h"
+#include "ui/common/Tqtdialogs.h"
+#include "ui/song_editor/Tfrmsongeditor.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InstallFontSubstitutes();
+    TQtDialogs dialogs;
+    TProgramDialogsScope dialogsScope(dialogs);
+
+    try {
+        const char* choice = std::getenv("QUINTAVARD_MIDI_OUT");
+        TMidiOut midiOut(choice != nullptr ? choice : "synth");
+
+        TFrmSongEditor::Options options;
+        options.tonesFolder = TSynthes::DefaultFolder();
+        TFrmSongEditor songEditor(midiOut, dialogs, options);
+        songEditor.show();
+        return app.exec();
+    } catch (const TQvErr& e) {
+        dialogs.MessageBox(e.Message(), "クインタバード");
+    } catch (const std::exception& e) {
+        dialogs.MessageBox(e.what(), "クインタバード");
+    } catch (...) {
+        dialogs.MessageBox("", "クインタバード");
+    }
+    return 1;
+}
