@@ -54,9 +54,9 @@ public:
     }
 
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
-        for (const QModelIndex& index : selection.indexes()) {
-            if (!(model()->flags(index) & Qt::ItemIsSelectable)) return;
-        }
+        // Selecting only cells without a tone (indexes() leaves those out) changes nothing, where
+        // the view would clear the selection.
+        if (command.testFlag(QItemSelectionModel::Select) && selection.indexes().isEmpty()) return;
         QItemSelectionModel::select(selection, command);
     }
 
