@@ -1,0 +1,96 @@
+// qvshot: renders the program's windows offscreen into PNG files, so that anyone can look at the
+// user interface without a display.  Usage: qvshot OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "model/Tphrase.h"
+#include "play/Tmidiout.h"
+#include "play/Tsynthes.h"
+#include "song/Tsong.h"
+#include "ui/common/Tdialogs.h"
+#include "ui/common/Tfonts.h"
+#include "ui/common/Tqtdialogs.h"
+#include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/phrase_editor/Tpeowner.h"
+#include "ui/play/Tplayscreens.h"
+#include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tfrmstartup.h"
+
+namespace {
+// Every question is answered with its default, without a window.
+class QuietDialogs : public TDialogs {
+protected:
+    TModalResult AskMessage(const TMessageRequest& request) override {
+        std::fprintf(stderr, "qvshot: [%s] %s\n", request.caption.c_str(), request.text.c_str());
+        return request.defaultButton;
+    }
+    std::optional<std::string> AskFileName(TFileDialogKind, const TFileRequest&) override { return std::nullopt; }
+    TModalResult RunModal(QDialog&) override { return TModalResult::Cancel; }
+};
+
+bool Save(const QImage& image, const QDir& dir, const QString& name) {
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (!image.save(path)) {
+        std::fprintf(stderr, "qvshot: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QImage Grab(QWidget& w) {
+    w.show();
+    QApplication::processEvents();
+    return w.grab().toImage();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qvshot OUTPUT_FOLDER\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallFontSubstitutes();
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "qvshot: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    QuietDialogs dialogs;
+    TProgramDialogsScope scope(dialogs);
+    TMidiOut midiOut("none");
+
+    TFrmSongEditor::Options options;
+    options.tonesFolder = TSynthes::DefaultFolder();
+    options.startupWaitMs = 0;
+    options.showSplash = false;
+    TFrmSongEditor songEditor(midiOut, dialogs, options);
+
+    bool ok = true;
+    TFrmStartup splash(nullptr);
+    ok &= Save(Grab(splash), dir, QStringLiteral("splash"));
+    splash.hide();
+
+    TFrmPhraseEditor& editor = songEditor.PhraseEditor(0);
+    const struct { int number; const char* name; } phrases[] = {
+        {0, "phrase_editor_00"}, {1005, "phrase_editor_1005_rhythm"}, {2000, "phrase_editor_2000_sequence"}};
+    for (const auto& p : phrases) {
+        editor.Open(p.number);
+        ok &= Save(Grab(editor), dir, QString::fromLatin1(p.name));
+    }
+    editor.hide();
+
+    TToneChoice tone;
+    tone.toneName = "Acoustic Grand Piano";
+    ok &= Save(ProgSelScreenshot(songEditor.ToneDatabase(), tone), dir, QStringLiteral("tone_dialog"));
+    const TPhrase* first = songEditor.GetSong().GetPhrase(0);
+    if (first != nullptr) ok &= Save(PlayPhraseScreenshot(*first, 0), dir, QStringLiteral("test_play"));
+    return ok ? 0 : 1;
+}
