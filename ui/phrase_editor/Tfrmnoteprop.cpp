@@ -1,7 +1,6 @@
 #include "ui/phrase_editor/Tfrmnoteprop.h"
 
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,28 +11,17 @@
 #include "model/Globalvalue.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpepropfield.h"
 
 namespace {
 
 const QString kNotSpecified = QStringLiteral("無指定");
 const QString kOther = QStringLiteral("その他");
 
-constexpr std::array<const char*, 15> kLengthNames = {
-    "全音符", "２分音符", "４分音符", "８分音符", "１６分音符", "３２分音符", "６４分音符", "付点２分音符",
-    "付点４分音符", "付点８分音符", "付点１６分音符", "付点３２分音符", "三連８分音符", "三連１６分音符", "三連３２分音符"};
-
 constexpr std::array<const char*, 8> kVelocityItems = {"１ [16]", "２ [32]", "３ [48]", "４ [64]",
                                                        "５ [80]", "６ [96]", "７ [112]", "８ [127]"};
 constexpr int kVelocityOther = 9;
 constexpr int kLengthOther = 16;
-
-// The integer a field holds, or none when its text is not one.
-std::optional<int> FieldInteger(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -77,6 +65,7 @@ void TFrmNoteProp::BuildControls() {
         row.edit->setObjectName(row.editName);
         row.edit->setGeometry(56, y, 64, 22);
         row.edit->installEventFilter(this);
+        OnLeave(row.edit, [this, edit = row.edit] { ExitField(edit); });
         connect(row.edit, &QLineEdit::textEdited, this, [this] { refused_ = false; });
         row.combo = new QComboBox(this);
         row.combo->setObjectName(row.comboName);
@@ -91,9 +80,7 @@ void TFrmNoteProp::BuildControls() {
     for (const char* item : kVelocityItems) CmbVelosity->addItem(QString::fromUtf8(item));
     CmbVelosity->addItem(kOther);
     CmbLength->addItem(kNotSpecified);
-    for (std::size_t i = 0; i < kLengthNames.size(); ++i) {
-        CmbLength->addItem(QString::fromUtf8(kLengthNames[i]) + QStringLiteral(" [%1]").arg(kNoteLengthPresets[i]));
-    }
+    CmbLength->addItems(NoteLengthItems());
     CmbLength->addItem(kOther);
 
     BtnOK = new QPushButton(QStringLiteral("決定"), this);
@@ -167,11 +154,8 @@ void TFrmNoteProp::Display() {
         CmbLength->setCurrentIndex(0);
     } else {
         EdtLength->setText(QString::number(length_));
-        int item = kLengthOther;
-        for (std::size_t i = 0; i < kNoteLengthPresets.size(); ++i) {
-            if (kNoteLengthPresets[i] == length_) item = static_cast<int>(i) + 1;
-        }
-        CmbLength->setCurrentIndex(item);
+        const int preset = NoteLengthIndex(length_);
+        CmbLength->setCurrentIndex(preset >= 0 ? preset + 1 : kLengthOther);
     }
 }
 
@@ -186,7 +170,7 @@ bool TFrmNoteProp::EdtNoteNumExit() {
     if (text.trimmed().isEmpty()) {
         pitch_ = kPitchNotSet;
     } else {
-        const std::optional<int> value = FieldInteger(text);
+        const std::optional<int> value = IntegerOf(text);
         if (!value) {
             Refuse(EdtNoteNum, LblNoteNum->text(), "音程は数値で入力して下さい");
             return false;
@@ -206,7 +190,7 @@ bool TFrmNoteProp::EdtVelosityExit() {
     if (text.trimmed().isEmpty()) {
         velocity_ = kVelocityNotSet;
     } else {
-        const std::optional<int> value = FieldInteger(text);
+        const std::optional<int> value = IntegerOf(text);
         if (!value) {
             Refuse(EdtVelosity, LblVelosity->text(), "強度は数値で入力して下さい");
             return false;
@@ -228,7 +212,7 @@ bool TFrmNoteProp::EdtLengthExit() {
     if (text.trimmed().isEmpty()) {
         length_ = kLengthNotSet;
     } else {
-        const std::optional<int> value = FieldInteger(text);
+        const std::optional<int> value = IntegerOf(text);
         if (!value) {
             Refuse(EdtLength, LblLength->text(), "音長は数値で入力して下さい");
             return false;
@@ -289,20 +273,10 @@ void TFrmNoteProp::BtnOKClick() {
 }
 
 bool TFrmNoteProp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            Display();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
-        // Leaving a field for another control of the dialog; not the whole window losing focus.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ExitField(watched);
+    // The form sees its controls' keys first: Enter moves on, Escape shows the stored values.
+    if (event->type() == QEvent::KeyPress &&
+        HandlePropertyDialogKey(*this, *static_cast<QKeyEvent*>(event), [this] { Display(); })) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
