@@ -21,10 +21,12 @@
 #include "song/Tcmdsong.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
+#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
+#include "ui/phrase_editor/Tpepianoroll.h"
 #include "ui/phrase_editor/Tpepropertypane.h"
 #include "ui/phrase_editor/Tperoll.h"
-#include "ui/phrase_editor/Tpeformat.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
     BuildPopupMenus();
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     setMinimumSize(277, 256);
+    AttachPianoRoll(std::make_unique<TPEPianoRoll>(*this));
+    AttachCCRoll(std::make_unique<TPECCRoll>(*this));
 
     AttachToPhrase();
     Song().Attach(this);
