@@ -499,6 +499,17 @@ TEST_F(PhraseEditorTest, CloseQueryYesWritesThePhraseBack) {
     EXPECT_EQ(Phrase().GetEDPianoRollHZoom(), 4);
 }
 
+TEST_F(PhraseEditorTest, ClosingAppliesTextTypedButNotYetLeft) {
+    OpenActive(5);
+    QComboBox* expression = Pane().CmbExpression;
+    expression->setFocus();
+    expression->lineEdit()->setText("100");
+    owner.dialogs.Answer(TModalResult::No);
+    editor->MitPEClose->trigger();
+    EXPECT_EQ(owner.dialogs.Messages().size(), 1u) << "the typed value made the phrase modified";
+    EXPECT_FALSE(editor->isVisible());
+}
+
 // ---- window-level keys, wheel, scroll bars, timer ----
 
 TEST_F(PhraseEditorTest, EnterMovesOnAndEscapeGivesUpTypedText) {
