@@ -413,11 +413,11 @@ TEST_F(CCRollTest, TempoKindOfASequencePhrase) {
     editor->Open(2000);
     ShowKind(5);
     EXPECT_EQ(Roll().Kind(), 5);
-    // Zero line at y 155, two tempo units a pixel, grid lines every 20.
+    // Zero line at y 142, five tempo units to two pixels, grid lines every 20 (8 pixels).
     QTest::mouseDClick(Box(), Qt::LeftButton, {}, QPoint(176, 94));
     ASSERT_EQ(Track(5).Count(), 1);
     EXPECT_EQ(Track(5)[0].value, 120);
-    QTest::mouseDClick(Box(), Qt::LeftButton, {}, QPoint(224, 150));
+    QTest::mouseDClick(Box(), Qt::LeftButton, {}, QPoint(224, 140));
     EXPECT_EQ(Track(5)[1].value, 30);  // the slowest tempo
     Track(5).DeselectAll();
     Roll().SetCursorTick(96);

@@ -33,7 +33,7 @@ TEST(CCValueScale, AxisOfEachKind) {
         {2, 15, 142, 142, 16, 127, 0, {"127", "64", "0"}},
         {3, 15, 78, 142, 16, 63, -64, {"63", "0", "-64"}},
         {4, 18, 78, 138, 5, 8191, -8192, {"8191", "0", "-8192"}},
-        {5, 15, 155, 155, 10, 280, 30, {"280", "120", "0"}},
+        {5, 30, 142, 142, 8, 280, 30, {"280", "120", "0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -62,8 +62,8 @@ TEST(CCValueScale, ValueToYRoundsHalvesAwayFromZero) {
     EXPECT_EQ(CCValueScale(4).ValueToY(682), 73);      // 4.996 pixels
     EXPECT_EQ(CCValueScale(4).ValueToY(-8192), 138);   // -60.007
     EXPECT_EQ(CCValueScale(4).ValueToY(-69), 79);      // -0.505: away from zero
-    EXPECT_EQ(CCValueScale(5).ValueToY(31), 139);      // 15.5 up
-    EXPECT_EQ(CCValueScale(5).ValueToY(120), 95);
+    EXPECT_EQ(CCValueScale(5).ValueToY(31), 130);      // 12.4 up
+    EXPECT_EQ(CCValueScale(5).ValueToY(120), 94);
     EXPECT_EQ(RoundDiv(-3, 2), -2);
     EXPECT_EQ(RoundDiv(3, 2), 2);
     EXPECT_EQ(RoundDiv(-5, 4), -1);
@@ -87,7 +87,7 @@ TEST(CCValueScale, SnappingGoesToTheNearestGridLine) {
     EXPECT_EQ(expression.SnapValue(20), 16);
     EXPECT_EQ(bend.SnapY(81), 83);
     EXPECT_EQ(bend.SnapValue(1683), 1365);  // 12.3 pixels up: the line 10 up
-    EXPECT_EQ(tempo.SnapValue(130), 140);   // 65 pixels: halves away from the zero line
+    EXPECT_EQ(tempo.SnapValue(130), 140);   // 52 pixels: halves away from the zero line
     EXPECT_EQ(tempo.SnapValue(128), 120);
     EXPECT_EQ(tempo.Clamp(tempo.SnapValue(30)), 40);
 }

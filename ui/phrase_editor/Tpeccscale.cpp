@@ -38,9 +38,9 @@ TCCValueScale CCValueScale(int kind) {
         s.maxLabel = "8191", s.middleLabel = "0", s.minLabel = "-8192";
         break;
     case CCKindTempo:
-        // Two tempo units a pixel: the bars read as tempos against a zero line, and every grid
-        // line is a round tempo (40, 60, ... 280).
-        s.zero = 140, s.upper = 140, s.lower = 0, s.middle = 60, s.grid = 10;
+        // Five tempo units to two pixels over the zero line of expression: the bars read as
+        // tempos, and every grid line is a round tempo (20, 40, ... 280).
+        s.zero = 127, s.upper = 112, s.lower = 0, s.middle = 48, s.grid = 8;
         s.maximum = 280, s.minimum = 30, s.keyStep = 20;
         s.maxLabel = "280", s.middleLabel = "120", s.minLabel = "0";
         break;

@@ -49,7 +49,8 @@ struct TCCValueScale {
 };
 
 // The scale of a kind. The tempo kind (5) gets an axis of its own: 0 to 280 quarter notes per
-// minute over 140 pixels, grid lines every 20, the middle line at 120, values 30..280.
+// minute over 112 pixels above the zero line of expression, grid lines every 20, the middle line
+// at 120, values 30..280.
 TCCValueScale CCValueScale(int kind);
 
 // Values of the digit keys 1 to 9 (index 0 to 8); the value presets of the property dialog too.
