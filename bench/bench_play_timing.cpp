@@ -7,7 +7,8 @@
 // adds the clock's own rounding up to the next whole period for both designs alike.
 //
 //   bench_play_timing [--measures N] [--short-measures N] [--sequential]
-// defaults: 200 measures at tempo 280, then 16 at tempo 120; the two designs run at the same time.
+// defaults: 200 measures at tempo 280, then 16 at tempo 120; the two designs run at the same time,
+// beside a probe of the machine's own wake-up lateness (the floor).
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -15,12 +16,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +209,46 @@ Result runBaseline(const TPhrase& phrase) {
     return r;
 }
 
+double percentile(std::vector<double> v, double p);
+
+// What the machine allows: a thread like the play thread that only sleeps until the same deadlines
+// and notes how late it woke. No design that sleeps can beat this.
+Result runFloor(const TPhrase& phrase) {
+    Result r;
+    r.name = "floor: bare timed wake-ups";
+    TPlayEventTrack events;
+    buildPlayEvents(phrase, 0, events);
+    const int tempo = phrase.GetTestTempo();
+    std::vector<int64_t> periods;
+    for (const TPlayEvent& e : events) {
+        const int64_t k = periodsTo(e.tick, 0, tempo);
+        if (periods.empty() || periods.back() != k) periods.push_back(k);
+    }
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+        r.realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+        std::mutex m;
+        std::condition_variable cv;
+        const Clock::time_point start = Clock::now();
+        for (int64_t k : periods) {
+            const auto due = start + std::chrono::milliseconds(k);
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_until(lock, due, [] { return false; });
+            r.lateMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+        }
+        r.cpuMsPerSecond = threadCpuNs() / 1e6;
+    });
+    probe.join();
+    r.musicMs = r.lateMs;  // not measured against the music
+    r.events = static_cast<long>(r.lateMs.size());
+    r.seconds = periods.empty() ? 0 : periods.back() / 1000.0;
+    if (r.seconds > 0) r.cpuMsPerSecond /= r.seconds;
+    r.wakeupsPerSecond = r.seconds > 0 ? periods.size() / r.seconds : 0;
+    return r;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -218,16 +261,14 @@ std::vector<double> absolute(std::vector<double> v) {
     return v;
 }
 
-// Mean lateness over the last tenth of the events less that over the first tenth.
+// Median lateness over the last tenth of the events less that over the first tenth: a clock that
+// loses time shows up here; a stall of the machine does not.
 double drift(const std::vector<double>& late) {
     const std::size_t n = late.size() / 10;
     if (n == 0) return 0;
-    double first = 0, last = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        first += late[i];
-        last += late[late.size() - n + i];
-    }
-    return (last - first) / static_cast<double>(n);
+    const std::vector<double> first(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<double> last(late.end() - static_cast<std::ptrdiff_t>(n), late.end());
+    return percentile(last, 0.5) - percentile(first, 0.5);
 }
 
 void report(const Result& r) {
@@ -250,18 +291,22 @@ void runPair(const char* title, int measures, int16_t tempo, bool sequential) {
     std::printf("  %-34s %7s %8s %8s %8s %8s %8s %9s %8s %10s\n", "design", "events", "p50 ms", "p99 ms", "max ms",
                 "drift ms", "p99 mus", "cpu ms/s", "wake/s", "music s");
     std::fflush(stdout);
-    Result sleeping, baseline;
+    Result sleeping, baseline, floor;
     if (sequential) {
         sleeping = runSleeping(phrase);
         baseline = runBaseline(phrase);
+        floor = runFloor(phrase);
     } else {
         std::thread a([&] { sleeping = runSleeping(phrase); });
         std::thread b([&] { baseline = runBaseline(phrase); });
+        std::thread c([&] { floor = runFloor(phrase); });
         a.join();
         b.join();
+        c.join();
     }
     report(sleeping);
     report(baseline);
+    report(floor);
     const double ratio = percentile(absolute(baseline.lateMs), 0.99) / std::max(1e-6, percentile(absolute(sleeping.lateMs), 0.99));
     std::printf("  p99 ratio baseline / this design: %.1fx; wake-ups %.1fx fewer\n", ratio,
                 baseline.wakeupsPerSecond / std::max(1e-6, sleeping.wakeupsPerSecond));
