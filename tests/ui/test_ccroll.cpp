@@ -30,14 +30,14 @@ TCCMoment Ramp(int tick, int value, int length, int endValue, bool selected = fa
 const std::string kLeftText = "コントロールチェンジロールの外にはみ出したコントロールチェンジは削除されますが、よろしいですか？";
 const std::string kLeftCaption = "はみ出したコントロールチェンジがあります";
 
-// A phrase editor with the control-change roll attached, showing a new two-measure phrase in 4/4
+// A phrase editor with its control-change roll, showing a new two-measure phrase in 4/4
 // at the default settings: horizontal zoom 2, grid 12 ticks, snapping to both grids. Expression
 // then has its zero line at y 142 and its maximum at y 15; tick t is at x 128 + 2 t.
 class CCRollTest : public PhraseEditorTest {
 protected:
     void SetUp() override {
         PhraseEditorTest::SetUp();
-        editor->AttachCCRoll(std::make_unique<TPECCRoll>(*editor));
+        ASSERT_NE(dynamic_cast<TPECCRoll*>(editor->CCRoll()), nullptr) << "the editor makes its control-change roll";
         OpenActive(0);
     }
 
@@ -423,6 +423,22 @@ TEST_F(CCRollTest, TempoKindOfASequencePhrase) {
     Roll().SetCursorTick(96);
     Key(Qt::Key_9);
     EXPECT_EQ(Track(5)[2].value, 280);
+}
+
+TEST_F(CCRollTest, ChangingTheKindCommitsAPendingEditAndIsUndoneLikeEveryEditorSetting) {
+    Add(0, Single(0, 64, true));
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(Roll().KeyEditPending());
+    ShowKind(1);
+    EXPECT_FALSE(Roll().KeyEditPending());
+    EXPECT_EQ(Track(0)[0].position, 12);  // the edit stays with the kind it was made in
+    EXPECT_TRUE(Track(1).empty());
+    ShowKind(4);
+    EXPECT_EQ(Roll().Kind(), 4);
+    editor->History().Undo();
+    EXPECT_EQ(Phrase().GetEDCCID(), 1);
+    EXPECT_EQ(Roll().Kind(), 1);
+    EXPECT_EQ(editor->CmbCCSelect->currentIndex(), 1);
 }
 
 TEST_F(CCRollTest, PlayFromTheCursorStartsAtItsBeatAndSendsTheCurve) {
