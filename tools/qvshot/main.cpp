@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
         editor.Open(p.number);
         ok &= Save(Grab(editor), dir, QString::fromLatin1(p.name));
     }
-    editor.hide();
 
     TToneChoice tone;
     tone.toneName = "Acoustic Grand Piano";

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
@@ -39,13 +41,17 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     song_->Attach(this);
     FillStartupContent(*song_);
 
-    for (auto& editor : phraseEditors_) editor = std::make_unique<TFrmPhraseEditor>(*this);
+    for (auto& editor : phraseEditors_) {
+        editor = std::make_unique<TFrmPhraseEditor>(*this);
+        editor->installEventFilter(this);
+    }
 
     if (options.startupWaitMs > 0) QThread::msleep(static_cast<unsigned long>(options.startupWaitMs));
     phraseEditors_[0]->show();
 }
 
 TFrmSongEditor::~TFrmSongEditor() {
+    closing_ = true;
     for (auto& editor : phraseEditors_) editor.reset();
     recorder_.Clear();
     song_->Detach(this);
@@ -82,7 +88,19 @@ void TFrmSongEditor::TestPlay(QWidget* parent, TPhrase& phrase, int startTick) {
     RunPlayPhrase(parent, midiOut_, dialogs_, phrase, startTick);
 }
 
+bool TFrmSongEditor::eventFilter(QObject* watched, QEvent* event) {
+    // A phrase editor hidden by its File menu leaves the program without a window once it was the
+    // last one on screen; nothing could show a window again, so the program ends as by a close box.
+    if (event->type() == QEvent::Hide && !closing_) {
+        const bool anyShown = std::any_of(phraseEditors_.begin(), phraseEditors_.end(),
+                                          [](const auto& e) { return e && e->isVisible(); });
+        if (!anyShown && !isVisible()) QTimer::singleShot(0, this, [this] { CloseProgram(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFrmSongEditor::CloseProgram() {
+    closing_ = true;
     close();
     QApplication::quit();
 }

@@ -62,6 +62,9 @@ public:
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
     void CloseProgram() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void LoadRhythmSet(const std::string& tonesFolder);
 
@@ -74,4 +77,5 @@ private:
     TCommandRecorder recorder_;
     std::array<std::unique_ptr<TFrmPhraseEditor>, kPhraseEditorCount> phraseEditors_;
     QStatusBar* StbStatus = nullptr;
+    bool closing_ = false;
 };
