@@ -336,6 +336,22 @@ TEST_F(ProgSelTest, SpaceAuditionsTheBorrowedProgramUntilTheCountdownEnds) {
     }
 }
 
+TEST_F(ProgSelTest, WithoutAProgramTheAuditionSendsNoProgramChange) {
+    LoadTones(128);
+    dialogs.Answer(TModalResult::Ok);
+    Open(TToneChoice{"", -1, 0, 0});
+    ShowActive();
+    Key(form->SgrTones, Qt::Key_Space);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x90, 60, 100}}));
+    // Once a tone is picked its program goes first.
+    form->Timer1Timer();
+    form->Timer1Timer();
+    recorder->Clear();
+    Key(form->SgrTones, Qt::Key_Down);  // tone 1
+    Key(form->SgrTones, Qt::Key_Space);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xC0, 1}, {0x90, 60, 100}}));
+}
+
 TEST_F(ProgSelTest, SpaceIsSilentOnTheButtonsAndWithoutAPort) {
     LoadTones(128);
     Open(ToneOf(0));

@@ -271,7 +271,8 @@ void TFrmProgSel::FormKeyDown(TVclKey& key, TShiftState) {
     QWidget* active = focusWidget();
     if (active == BtnOK || active == BtnCancel || !midiOut_.IsOpen()) return;
     if (countdown_ == 0) {
-        midiOut_.ShortMsg(PackShortMsg(0xC0, static_cast<uint8_t>(programNumber_)));
+        // A phrase without a program (-1) keeps whatever the port plays, as its set-up block does.
+        if (programNumber_ >= 0) midiOut_.ShortMsg(PackShortMsg(0xC0, static_cast<uint8_t>(programNumber_)));
         auditionNote_ = static_cast<uint8_t>(12 * CmbOctave->currentIndex() + 12);
         midiOut_.ShortMsg(PackShortMsg(0x90, auditionNote_, kAuditionVelocity));
     }
