@@ -244,6 +244,26 @@ TEST_F(PianoRollTest, AutoScrollDuringADrag) {
     EXPECT_EQ(History().UndoName(), "音符移動");
 }
 
+TEST_F(PianoRollTest, VerticalAutoScrollStepsARowEveryTimerStep) {
+    editor->Open(2000);
+    ASSERT_EQ(Phrase().GetEDTopNoteNum(), 72);
+    ASSERT_FALSE(Phrase().IsModified());
+    const int bar = editor->ScbPianoRollV->value();
+    Press(X(0) + 5, Y(70));
+    const int originY = roll->Drag().originY;
+    Move(X(0) + 5, 10);
+    Steps(2);
+    EXPECT_EQ(Phrase().GetEDTopNoteNum(), 74);
+    EXPECT_EQ(editor->ScbPianoRollV->value(), bar - 2);
+    EXPECT_EQ(roll->Drag().originY, originY + 30) << "the origin moves with the rows";
+    EXPECT_TRUE(Phrase().IsModified()) << "a sequence phrase's scrolling marks it modified";
+    Move(X(0) + 5, pbx->height() + 5);
+    Steps(1);
+    EXPECT_EQ(Phrase().GetEDTopNoteNum(), 73);
+    Release(X(0) + 5, pbx->height() + 5);
+    EXPECT_EQ(History().Count(), 0);
+}
+
 TEST_F(PianoRollTest, ShiftRightThreeTimesIsOneCommandAfterTheTimer) {
     SetNotes({Note(48, 10), Note(200, 4)});
     Click(X(48) + 5, Y(10));
