@@ -186,9 +186,10 @@ bool TRollEvents::KeyControlEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* e = static_cast<QKeyEvent*>(event);
-            const TVclKey key = VclKey(*e);
-            if (key == 0 || key == VK_TAB) return false;
-            return input_.RollKeyDown(key, VclShift(*e));
+            if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return false;
+            if (const TVclKey key = VclKey(*e)) input_.RollKeyDown(key, VclShift(*e));
+            // The combo box only stands for the roll's keyboard: it never opens or changes.
+            return true;
         }
         case QEvent::KeyRelease: {
             auto* e = static_cast<QKeyEvent*>(event);

@@ -148,7 +148,8 @@ public:
     virtual void RollMouseMove(int x, int y, TShiftState shift) = 0;
     virtual void RollMouseUp(TShiftState shift) = 0;
     virtual void RollDblClick(int x, int y) = 0;
-    // Answers whether the key was the roll's (it is then consumed).
+    // Answers whether the key was the roll's. Every key but Tab stops at the keyboard combo box,
+    // which only stands for the roll and never opens or changes.
     virtual bool RollKeyDown(TVclKey key, TShiftState shift) = 0;
     virtual void RollKeyUp(TVclKey key, TShiftState shift) = 0;
     virtual void RollEnter() = 0;
