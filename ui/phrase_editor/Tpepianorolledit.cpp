@@ -1,6 +1,7 @@
 // The piano roll's edit commands: cut, copy, paste, delete, select all, a new note at the key
 // cursor, the note property dialog, the wheel and test play from the key cursor's beat.
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "model/Tphrase.h"
