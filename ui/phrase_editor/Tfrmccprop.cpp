@@ -50,8 +50,6 @@ TFrmCCProp::TFrmCCProp(TDialogs& dialogs, int kind, TCCTrack& track, QWidget* pa
 
     setObjectName("FrmCCProp");
     setWindowTitle(QStringLiteral("ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞのﾌﾟﾛﾊﾟﾃｨ"));
-    // A taskbar entry of its own, as every window of the program has.
-    setWindowFlag(Qt::Window, true);
     BuildControls();
     ReadSelection();
     FillPresets();
