@@ -21,6 +21,7 @@
 #include "play/Tmidiout.h"
 #include "play/Ttrdplayphrase.h"
 #include "ui/play/Tfrmplayphrase.h"
+#include "ui/play/Tplayscreens.h"
 
 namespace {
 
@@ -203,4 +204,11 @@ TEST_F(PlayPhraseTest, ASetupFailureIsReportedAndTheWindowCloses) {
     EXPECT_EQ(dialogs.Requests()[1].buttons, TMsgButtons::Ok);
     EXPECT_FALSE(midi->TickCountRunning());
     EXPECT_EQ(shown.back(), QStringLiteral("演奏中 [001:01:00]"));
+}
+
+TEST_F(PlayPhraseTest, TheScreenshotShowsTheWindowAtItsSize) {
+    Note(0, 0, 48);
+    const QImage picture = PlayPhraseScreenshot(phrase, 96);
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(360, 75));
+    EXPECT_EQ(Count(kAllNotesOff), 0u) << "the screenshot's play goes to a port of its own";
 }

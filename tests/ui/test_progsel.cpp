@@ -22,6 +22,7 @@
 #include "play/Tsynthes.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/play/Tfrmprogsel.h"
+#include "ui/play/Tplayscreens.h"
 
 namespace {
 
@@ -420,5 +421,19 @@ TEST_F(ProgSelTest, RunThroughTheSeamAnswersWhetherItEndedWithOK) {
     });
     EXPECT_FALSE(RunProgSel(nullptr, *synthes, *midi, dialogs, tone));
     EXPECT_EQ(tone.toneName, "Tone 7");
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST_F(ProgSelTest, TheScreenshotShowsTheDialogAtItsSize) {
+    LoadTones(128);
+    const QImage picture = ProgSelScreenshot(*synthes, ToneOf(127));
+    ASSERT_EQ(picture.size() / picture.devicePixelRatio(), QSize(789, 538));
+    // The selected cell is painted in the highlight colour, which the rest of the grid is not.
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    int highlighted = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) highlighted += picture.pixelColor(x, y) == highlight;
+    }
+    EXPECT_GT(highlighted, 128 * 10);
     EXPECT_TRUE(dialogs.Messages().empty());
 }
