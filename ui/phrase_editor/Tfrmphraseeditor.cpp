@@ -214,6 +214,7 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
     phraseNumber_ = phraseNumber;
     FillCCSelect();
     if (pianoRoll_) pianoRoll_->Reset();
+    if (ccRoll_) ccRoll_->Reset();
     ScbPianoRollH->setValue(0);
     ScbPianoRollV->setValue(phrase_->GetRollHeight() - phrase_->GetEDTopNoteNum());
     phrase_->SetModified(false);
