@@ -7,7 +7,7 @@ class QColor;
 
 using TColor = int32_t;
 
-// The Win32 RGB macro: the spec-style triple (red, green, blue) as a TColor.
+// The Win32 RGB macro: a (red, green, blue) triple as a TColor.
 constexpr TColor RGBColor(int red, int green, int blue) {
     return static_cast<TColor>((static_cast<uint32_t>(blue & 0xFF) << 16) |
                                (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(red & 0xFF));
