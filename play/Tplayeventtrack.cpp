@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "model/Tphrase.h"
@@ -95,7 +96,8 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
     notes.MergeOverlaps();
     for (const TNote& note : notes) {
         const int p = realisePitch(phrase, note);
-        const int end = note.position + note.length;
+        // A length read from a file may reach past the last tick: such a note holds to the end.
+        const int end = static_cast<int>(std::min<int64_t>(int64_t{note.position} + note.length, INT32_MAX));
         if (end <= startTick) continue;
         if (p == -1) continue;
         TPlayEvent release;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "TestPhraseOwner.h"
@@ -170,6 +171,8 @@ TEST_F(PlayFixture, NotesMergeReleaseBeforeSoundingAndStartMidNote) {
         {"a note too high for MIDI is left out", {{0, 70, 48, 100, false}, {0, 0, 48, 100, false}}, 0,
          {{0, 6, 60, 100}, {48, 6, 60, 0}}},
         {"velocity 0 sounds as two releases", {{0, 0, 24, 0, false}}, 0, {{0, 6, 60, 0}, {24, 6, 60, 0}}},
+        {"a length reaching past the last tick (a file may hold one) holds to the last tick",
+         {{100, 0, INT32_MAX, 100, false}}, 0, {{100, 6, 60, 100}, {INT32_MAX, 6, 60, 0}}},
     };
     for (const Case& c : cases) {
         phrase.GetNoteTrack().Clear();
