@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kHint = "\r\n（ESCキーで値を元に戻します）";
+const std::string kHint = "（ESCキーで値を元に戻します）";
 
 TCCMoment Single(int tick, int value, bool selected = true) { return TCCMoment(0, tick, value, selected, 12, value, 2); }
 

@@ -220,8 +220,8 @@ bool TFrmCCProp::ReadValueField(QLineEdit* edit, const char* label, int16_t& sto
     } else {
         const std::optional<int> v = IntegerOf(text);
         const std::string name = label;
-        if (!v) return Refuse(edit, (name + "は数値で入力して下さい\r\n").c_str(), label);
-        if (*v < minimum_ || *v > maximum_) return Refuse(edit, (name + "が範囲外です\r\n").c_str(), label);
+        if (!v) return Refuse(edit, (name + "は数値で入力して下さい").c_str(), label);
+        if (*v < minimum_ || *v > maximum_) return Refuse(edit, (name + "が範囲外です").c_str(), label);
         stored = static_cast<int16_t>(*v);
     }
     ShowValues();
@@ -238,8 +238,8 @@ bool TFrmCCProp::EdtLengthExit() {
         length_ = NotSpecified;
     } else {
         const std::optional<int> v = IntegerOf(text);
-        if (!v) return Refuse(EdtLength, "長さは数値で入力して下さい\r\n", "長さ");
-        if (*v < 1) return Refuse(EdtLength, "長さは１より小さく出来ません\r\n", "長さ");
+        if (!v) return Refuse(EdtLength, "長さは数値で入力して下さい", "長さ");
+        if (*v < 1) return Refuse(EdtLength, "長さは１より小さく出来ません", "長さ");
         length_ = *v;
     }
     ShowValues();
@@ -252,8 +252,8 @@ bool TFrmCCProp::EdtIntervalExit() {
         interval_ = NotSpecified;
     } else {
         const std::optional<int> v = IntegerOf(text);
-        if (!v) return Refuse(EdtInterval, "間隔は数値で入力して下さい\r\n", "間隔");
-        if (*v < 1 || *v > 32767) return Refuse(EdtInterval, "間隔は1～32767の範囲で入力して下さい\r\n", "間隔");
+        if (!v) return Refuse(EdtInterval, "間隔は数値で入力して下さい", "間隔");
+        if (*v < 1 || *v > 32767) return Refuse(EdtInterval, "間隔は1～32767の範囲で入力して下さい", "間隔");
         interval_ = static_cast<int16_t>(*v);
     }
     ShowValues();
