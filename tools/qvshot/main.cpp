@@ -16,6 +16,8 @@
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tqtdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/phrase_editor/Tpeccshot.h"
+#include "ui/phrase_editor/Tpepianorollshot.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/play/Tplayscreens.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
@@ -78,12 +80,31 @@ int main(int argc, char** argv) {
     ok &= Save(Grab(splash), dir, QStringLiteral("splash"));
     splash.hide();
 
+    // The phrase editor on an ordinary, a rhythm and a sequence phrase: the window as opened, then
+    // with notes, a selection and the key cursor in the piano roll and control changes in the
+    // control-change roll.
     TFrmPhraseEditor& editor = songEditor.PhraseEditor(0);
     const struct { int number; const char* name; } phrases[] = {
-        {0, "phrase_editor_00"}, {1005, "phrase_editor_1005_rhythm"}, {2000, "phrase_editor_2000_sequence"}};
+        {0, "phrase_00"}, {1005, "rhythm_1005"}, {2000, "sequence_2000"}};
     for (const auto& p : phrases) {
+        const QString name = QString::fromLatin1(p.name);
         editor.Open(p.number);
-        ok &= Save(Grab(editor), dir, QString::fromLatin1(p.name));
+        ok &= Save(Grab(editor), dir, QStringLiteral("phrase_editor_") + name);
+        const QImage roll = PianoRollScreenshot(editor, p.number);
+        if (!roll.isNull()) ok &= Save(roll, dir, QStringLiteral("piano_roll_") + name);
+        AddSampleControlChanges(editor.Phrase());
+        editor.UpdateView();
+        ok &= Save(Grab(editor), dir, QStringLiteral("phrase_editor_") + name + QStringLiteral("_edited"));
+    }
+
+    // The control-change roll for expression, panpot and pitch bend, single and continuous
+    // control changes, one of each selected.
+    TPhrase ccPhrase(&songEditor.GetSong(), TPhrase::TypePhrase);
+    AddSampleControlChanges(ccPhrase);
+    const struct { int kind; const char* name; } kinds[] = {{0, "expression"}, {1, "panpot"}, {4, "pitch_bend"}};
+    for (const auto& k : kinds) {
+        ok &= Save(RenderCCRoll(ccPhrase, k.kind, 480, 0, 48), dir,
+                   QStringLiteral("cc_roll_") + QString::fromLatin1(k.name));
     }
 
     TToneChoice tone;
