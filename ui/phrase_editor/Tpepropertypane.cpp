@@ -20,6 +20,7 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
+#include "ui/phrase_editor/Tpepropfield.h"
 
 namespace {
 
@@ -74,14 +75,6 @@ const QStringList& KeyItems() {
 }
 
 int SelPropValue(const TPhrase& p, int kind) { return TCmdPhrSelProp::ReadProperty(p, kind); }
-
-// The integer a text field holds, as the toolkit's StrToInt reads it.
-std::optional<int> IntegerOf(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
-}
 
 // A typed count or tempo goes to a 16-bit setter: a number beyond 16 bits is held at the nearest
 // 16-bit value, so that the setter refuses it with its own message instead of seeing it wrapped.
