@@ -236,18 +236,11 @@ void TPECCRoll::RecordTrack(const TCCTrack& track, const std::string& descriptio
 }
 
 void TPECCRoll::AskAndRecord(bool leftRoll, const std::string& description) {
-    if (leftRoll) {
-        TRollKeyEditCountdown::THold hold(countdown_);
-        if (!ConfirmLeftRoll(editor_.Dialogs(), kCCsLeftText, kCCsLeftCaption)) {
-            Paint(Track());
-            return;
-        }
-    }
-    if (work_ == Track()) {
+    if (ConfirmChange(editor_.Dialogs(), countdown_, leftRoll, kCCsLeftText, kCCsLeftCaption, work_, Track())) {
+        RecordTrack(work_, description);
+    } else {
         Paint(Track());
-        return;
     }
-    RecordTrack(work_, description);
 }
 
 void TPECCRoll::CreateAtCursor(int value) {

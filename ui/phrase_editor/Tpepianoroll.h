@@ -123,6 +123,8 @@ private:
     void ReapplyDrag();
     void AutoScroll();
     void EndDrag(TShiftState shift);
+    // Asks before notes that left the roll are deleted; records `work_` when it differs from the
+    // phrase's track.
     void AskAndRecord(bool leftRoll, const std::string& description);
 
     // Tpepianorollkeys.cpp

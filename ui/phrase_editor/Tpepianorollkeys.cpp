@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kNotesLeftText = "ピアノロールの外にはみ出した音符は削除されますが、よろしいですか？";
-const std::string kNotesLeftCaption = "はみ出した音符があります";
 constexpr uint8_t kAuditionVelocity = 96;
 constexpr int kAuditionSteps = 2;
 
@@ -169,18 +167,7 @@ void TPEPianoRoll::CommitKeyEdit() {
     const bool left = ApplyPianoKeyEdit(work_, keyEdit_, Geometry().EndTick(), phrase.GetRollHeight());
     keyEdit_.Clear();
     countdown_.Clear();
-    if (left) {
-        TRollKeyEditCountdown::THold hold(countdown_);
-        if (!ConfirmLeftRoll(editor_.Dialogs(), kNotesLeftText, kNotesLeftCaption)) {
-            Paint(Track());
-            return;
-        }
-    }
-    if (work_ == Track()) {
-        Paint(Track());
-        return;
-    }
-    RecordTrack(work_, "キーによる音符移動伸縮");
+    AskAndRecord(left, "キーによる音符移動伸縮");
 }
 
 void TPEPianoRoll::DeleteKey() {

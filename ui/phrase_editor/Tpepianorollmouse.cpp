@@ -119,15 +119,11 @@ void TPEPianoRoll::EndDrag(TShiftState shift) {
 }
 
 void TPEPianoRoll::AskAndRecord(bool leftRoll, const std::string& description) {
-    if (leftRoll && !ConfirmLeftRoll(editor_.Dialogs(), kNotesLeftText, kNotesLeftCaption)) {
+    if (ConfirmChange(editor_.Dialogs(), countdown_, leftRoll, kNotesLeftText, kNotesLeftCaption, work_, Track())) {
+        RecordTrack(work_, description);
+    } else {
         Paint(Track());
-        return;
     }
-    if (work_ == Track()) {
-        Paint(Track());
-        return;
-    }
-    RecordTrack(work_, description);
 }
 
 void TPEPianoRoll::RollDblClick(int x, int y) {

@@ -53,7 +53,9 @@ int ScrollToShowTick(int tick, int scroll, int paintWidth, int hzoom) {
     return scroll;
 }
 
-bool ConfirmLeftRoll(TDialogs& dialogs, const std::string& text, const std::string& caption) {
+bool ConfirmLeftRoll(TDialogs& dialogs, TRollKeyEditCountdown& countdown, const std::string& text,
+                     const std::string& caption) {
+    TRollKeyEditCountdown::THold hold(countdown);
     return dialogs.MessageBox(text, caption, TMsgButtons::OkCancel) == TModalResult::Ok;
 }
 

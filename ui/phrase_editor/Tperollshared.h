@@ -116,8 +116,19 @@ private:
     bool set_ = false;
 };
 
-// Asks whether elements moved out of the roll may be deleted (OK and Cancel); true on OK.
-bool ConfirmLeftRoll(TDialogs& dialogs, const std::string& text, const std::string& caption);
+// Asks whether elements moved out of the roll may be deleted (OK and Cancel); true on OK. The
+// pending keyboard edit's countdown stands still while the question is open.
+bool ConfirmLeftRoll(TDialogs& dialogs, TRollKeyEditCountdown& countdown, const std::string& text,
+                     const std::string& caption);
+
+// Whether an edit of `work`, the working copy of `track`, is to be recorded as one command: not
+// when elements left the roll and their deletion is refused, nor when the copy equals the track.
+template <class Track>
+bool ConfirmChange(TDialogs& dialogs, TRollKeyEditCountdown& countdown, bool leftRoll, const std::string& text,
+                   const std::string& caption, const Track& work, const Track& track) {
+    if (leftRoll && !ConfirmLeftRoll(dialogs, countdown, text, caption)) return false;
+    return !(work == track);
+}
 
 // ---- clipboard ----
 // The clipboard's text, or nothing when it holds none.
