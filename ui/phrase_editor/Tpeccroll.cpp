@@ -24,10 +24,7 @@ const std::string kCCsLeftCaption = "はみ出したコントロールチェン�
 }  // namespace
 
 TPECCRoll::TPECCRoll(TFrmPhraseEditor& editor)
-    : editor_(editor), paintBox_(*editor.PbxCCRoll), bitmap_(1, 1, QImage::Format_RGB32), scale_(CCValueScale(0)) {
-    setObjectName("CCRoll");
-    bitmap_.fill(Qt::white);
-    events_ = std::make_unique<TRollEvents>(paintBox_, *editor_.CmbCCRoll, static_cast<TRollInput&>(*this));
+    : TRollCommon(editor, *editor.PbxCCRoll, *editor.CmbCCRoll, *editor.PomCCRoll, "CCRoll"), scale_(CCValueScale(0)) {
     connect(editor_.PomCCRoll, &QMenu::aboutToShow, this, &TPECCRoll::PopupOpening);
     const auto& items = editor_.PomCCRollItems;
     connect(items[0], &QAction::triggered, this, &TPECCRoll::CCProperties);
@@ -96,14 +93,6 @@ void TPECCRoll::SetCursorTick(int tick) {
 const TCCTrack& TPECCRoll::ShownTrack() { return drag_.mode != 0 || countdown_.Pending() ? work_ : Track(); }
 
 void TPECCRoll::Repaint() { Paint(ShownTrack()); }
-
-void TPECCRoll::ResizeBitmap(int width, int height) {
-    width = std::max(1, width);
-    height = std::max(1, height);
-    if (bitmap_.width() == width && bitmap_.height() == height) return;
-    bitmap_ = QImage(width, height, QImage::Format_RGB32);
-    Paint(ShownTrack());
-}
 
 void TPECCRoll::Paint(const TCCTrack& track) {
     TCCRollScene scene;

@@ -13,25 +13,20 @@
 //                        play, wheel
 // and its plain-number parts live in Tpeccscale (the value axis of each kind), Tpecchit (geometry
 // and the nine-part hit test), Tpeccdrag (what a drag or keyboard edit does to a track) and
-// Tpeccpaint (the picture). What it shares with the piano roll is in Tperollshared.
-#include <QImage>
-#include <QObject>
-#include <memory>
+// Tpeccpaint (the picture). What it shares with the piano roll is in Tperollcommon and
+// Tperollshared.
 #include <string>
 
 #include "model/Tccmoment.h"
 #include "ui/phrase_editor/Tpeccdrag.h"
 #include "ui/phrase_editor/Tpecchit.h"
-#include "ui/phrase_editor/Tperoll.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/Tperollcommon.h"
 
 class TFrmPhraseEditor;
 class TPhrase;
 
-class TPECCRoll : public QObject, public TPECCRollBase, private TRollInput {
+class TPECCRoll : public TRollCommon<TPECCRollBase> {
 public:
-    static constexpr uint8_t kNoDigit = 255;
-
     // Takes over the editor's PbxCCRoll, CmbCCRoll and PomCCRoll.
     explicit TPECCRoll(TFrmPhraseEditor& editor);
     ~TPECCRoll() override;
@@ -41,14 +36,10 @@ public:
     // The kind shown and edited (0..5) with its value axis. The phrase's EDCCID is left to the
     // editor's recorded setting, whose undo needs the kind shown before.
     void SetCCKind(int kind) override;
-    void SetScroll(int eighths) override { scroll_ = eighths; }
     void Repaint() override;
-    void ResizeBitmap(int width, int height) override;
     void TimerStep() override;
     void Wheel(int delta) override;
     bool IsDragging() const override { return drag_.mode != 0; }
-    void DragMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
-    void DragRelease(TShiftState shift) override { MouseUp(shift); }
     void PlayFromCursor() override;
     void Cut() override;
     void Copy() override;
@@ -56,15 +47,14 @@ public:
     void SelectAll() override;
 
     // ---- the paint box's and the combo box's handlers ----
-    void MouseDown(int x, int y, TShiftState shift);
-    void MouseMove(int x, int y, TShiftState shift);
-    void MouseUp(TShiftState shift);
-    void DblClick();
-    // Answers whether the key was the roll's.
-    bool KeyDown(TVclKey key, TShiftState shift);
-    void KeyUp(TShiftState shift);
-    void Enter();
-    void Exit();
+    void MouseDown(int x, int y, TShiftState shift) override;
+    void MouseMove(int x, int y, TShiftState shift) override;
+    void MouseUp(TShiftState shift) override;
+    void DblClick() override;
+    bool KeyDown(TVclKey key, TShiftState shift) override;
+    void KeyUp(TShiftState shift) override;
+    void Enter() override;
+    void Exit() override;
 
     // ---- the popup's items ----
     // PomCCRoll opens: commits a pending keyboard edit and enables the items for the place under
@@ -77,34 +67,16 @@ public:
     void CCProperties();
 
     // ---- state, for the status bar, tests and screenshots ----
-    const QImage& Bitmap() const { return bitmap_; }
     int Kind() const { return kind_; }
     // The value axis of the kind, the phrase's horizontal zoom and the scroll position.
     TCCRollView View() const;
-    int CursorTick() const { return cursorTick_; }
     void SetCursorTick(int tick);
-    bool CursorEnabled() const { return cursorEnabled_; }
-    bool CursorVisible() const { return blink_.Visible(); }
     int DragMode() const { return drag_.mode; }
     const TCCDragResult& DragResult() const { return dragResult_; }
-    bool KeyEditPending() const { return countdown_.Pending(); }
     const TCCKeyEdit& KeyEdit() const { return keyEdit_; }
     const TCCTrack& WorkingTrack() const { return work_; }
-    int LastDigit() const { return lastDigit_; }
 
 private:
-    // TRollInput
-    void RollMouseDown(int x, int y, TShiftState shift) override { MouseDown(x, y, shift); }
-    void RollMouseMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
-    void RollMouseUp(TShiftState shift) override { MouseUp(shift); }
-    void RollDblClick(int x, int y) override;
-    bool RollKeyDown(TVclKey key, TShiftState shift) override { return KeyDown(key, shift); }
-    void RollKeyUp(TVclKey, TShiftState shift) override { KeyUp(shift); }
-    void RollEnter() override { Enter(); }
-    void RollExit() override { Exit(); }
-    void RollContextMenu(int x, int y) override;
-    const QImage& RollBitmap() const override { return bitmap_; }
-
     TPhrase& Phrase();
     TCCTrack& Track();
     TCCEditRules Rules();
@@ -116,8 +88,9 @@ private:
     void Paint(const TCCTrack& track);
     // What the roll shows now: the working track during a drag or a pending keyboard edit.
     const TCCTrack& ShownTrack();
+    void PaintShown() override { Paint(ShownTrack()); }
     void ShowKeyCursor();
-    void UpdateMouseStatus();
+    void UpdateMouseStatus() override;
     std::string TimeText(int tick);
     // Records a replacement of the edited track; a refused command shows its message.
     void RecordTrack(const TCCTrack& track, const std::string& description);
@@ -127,7 +100,7 @@ private:
     void CreateAtCursor(int value);
 
     // Tpeccrollmouse.cpp
-    void ReapplyDrag();
+    void ReapplyDrag() override;
     void AutoScroll();
 
     // Tpeccrollkeys.cpp
@@ -137,25 +110,11 @@ private:
     void CommitKeyEdit();
     void KeepCursorVisible();
 
-    TFrmPhraseEditor& editor_;
-    QWidget& paintBox_;
-    std::unique_ptr<TRollEvents> events_;
-    QImage bitmap_;
-
     int kind_ = 0;
     TCCValueScale scale_;
-    int scroll_ = 0;
-    int cursorTick_ = 0;
-    TRollBlink blink_;
-    bool cursorEnabled_ = true;
-    int mouseX_ = 0, mouseY_ = 0;
-    TShiftState shift_;
     TCCDrag drag_;
     TCCDragResult dragResult_;
     TRollAutoScroll autoScroll_{1};
     TCCKeyEdit keyEdit_;
-    TRollKeyEditCountdown countdown_;
     TCCTrack work_;
-    uint8_t lastDigit_ = kNoDigit;
-    TRollIgnorePress ignorePress_;
 };

@@ -9,13 +9,7 @@
 #include "ui/phrase_editor/Tperollgeometry.h"
 
 bool TPECCRoll::KeyDown(TVclKey key, TShiftState shift) {
-    if (drag_.mode != 0) {
-        // Pressing or releasing Shift or Ctrl changes the drag's constraint at once.
-        shift_ = shift;
-        ReapplyDrag();
-        UpdateMouseStatus();
-        return true;
-    }
+    if (ShiftDuringDrag(shift)) return true;
     switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
@@ -38,12 +32,7 @@ bool TPECCRoll::KeyDown(TVclKey key, TShiftState shift) {
     return false;
 }
 
-void TPECCRoll::KeyUp(TShiftState shift) {
-    if (drag_.mode == 0) return;
-    shift_ = shift;
-    ReapplyDrag();
-    UpdateMouseStatus();
-}
+void TPECCRoll::KeyUp(TShiftState shift) { ShiftDuringDrag(shift); }
 
 bool TPECCRoll::ArrowKey(TVclKey key, TShiftState shift) {
     TPhrase& phrase = Phrase();

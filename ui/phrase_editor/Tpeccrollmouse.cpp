@@ -109,13 +109,6 @@ void TPECCRoll::MouseUp(TShiftState shift) {
     UpdateMouseStatus();
 }
 
-void TPECCRoll::RollDblClick(int x, int y) {
-    // The toolkit's double click has no position of its own: it happens where the mouse last was.
-    mouseX_ = x;
-    mouseY_ = y;
-    DblClick();
-}
-
 void TPECCRoll::DblClick() {
     ignorePress_.Set();
     const TPhrase& phrase = Phrase();
@@ -148,12 +141,6 @@ void TPECCRoll::AutoScroll() {
     editor_.SetHorizontalScroll(scroll_);
     ReapplyDrag();
     UpdateMouseStatus();
-}
-
-void TPECCRoll::RollContextMenu(int x, int y) {
-    mouseX_ = x;
-    mouseY_ = y;
-    editor_.PomCCRoll->popup(paintBox_.mapToGlobal(QPoint(x, y)));
 }
 
 void TPECCRoll::PopupOpening() {

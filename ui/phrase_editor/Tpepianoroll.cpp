@@ -17,10 +17,7 @@
 #include "ui/phrase_editor/Tpeowner.h"
 
 TPEPianoRoll::TPEPianoRoll(TFrmPhraseEditor& editor)
-    : editor_(editor), paintBox_(*editor.PbxPianoRoll), bitmap_(1, 1, QImage::Format_RGB32) {
-    setObjectName("PianoRoll");
-    bitmap_.fill(Qt::white);
-    events_ = std::make_unique<TRollEvents>(paintBox_, *editor_.CmbPianoRoll, *this);
+    : TRollCommon(editor, *editor.PbxPianoRoll, *editor.CmbPianoRoll, *editor.PomPianoRoll, "PianoRoll") {
     connect(editor_.PomPianoRoll, &QMenu::aboutToShow, this, &TPEPianoRoll::PopupOpening);
     const auto& items = editor_.PomPianoRollItems;
     connect(items[0], &QAction::triggered, this, &TPEPianoRoll::NoteProperties);
@@ -75,14 +72,6 @@ const TNoteTrack& TPEPianoRoll::ShownTrack() {
 }
 
 void TPEPianoRoll::Repaint() { Paint(Track()); }
-
-void TPEPianoRoll::ResizeBitmap(int width, int height) {
-    width = std::max(1, width);
-    height = std::max(1, height);
-    if (bitmap_.width() == width && bitmap_.height() == height) return;
-    bitmap_ = QImage(width, height, QImage::Format_RGB32);
-    Paint(ShownTrack());
-}
 
 void TPEPianoRoll::Paint(const TNoteTrack& notes) {
     TPianoRollScene scene;

@@ -10,26 +10,22 @@
 //   Tpepianorollkeys.cpp   arrows and the pending keyboard edit, digits, Delete, Space audition
 //   Tpepianorolledit.cpp   cut, copy, paste, delete, select all, new note, properties, play
 // and its plain-number parts live in Tperollgeometry (rows, columns, hit test, point to position),
-// Tperolldrag (what a drag or keyboard edit does to a track) and Tperollpaint (the picture).
-#include <QImage>
-#include <QObject>
-#include <memory>
+// Tperolldrag (what a drag or keyboard edit does to a track) and Tperollpaint (the picture). What
+// it shares with the control-change roll is in Tperollcommon and Tperollshared.
 #include <string>
 
 #include "model/Tnote.h"
-#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/Tperollcommon.h"
 #include "ui/phrase_editor/Tperolldrag.h"
 #include "ui/phrase_editor/Tperollgeometry.h"
 #include "ui/phrase_editor/Tperollpaint.h"
-#include "ui/phrase_editor/Tperollshared.h"
 
 class TFrmPhraseEditor;
 class TPhrase;
 class TSong;
 
-class TPEPianoRoll : public QObject, public TPERoll, public TRollInput {
+class TPEPianoRoll : public TRollCommon<TPERoll> {
 public:
-    static constexpr uint8_t kNoDigit = 255;
     static constexpr uint8_t kNoNote = 255;
 
     // Takes over the editor's PbxPianoRoll, CmbPianoRoll and PomPianoRoll.
@@ -38,14 +34,10 @@ public:
 
     // ---- TPERoll: what the editor calls ----
     void Reset() override;
-    void SetScroll(int eighths) override { scroll_ = eighths; }
     void Repaint() override;
-    void ResizeBitmap(int width, int height) override;
     void TimerStep() override;
     void Wheel(int delta) override;
     bool IsDragging() const override { return drag_.Active(); }
-    void DragMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
-    void DragRelease(TShiftState shift) override { MouseUp(shift); }
     void PlayFromCursor() override;
     void Cut() override;
     void Copy() override;
@@ -53,15 +45,14 @@ public:
     void SelectAll() override;
 
     // ---- the paint box's and the combo box's handlers ----
-    void MouseDown(int x, int y, TShiftState shift);
-    void MouseMove(int x, int y, TShiftState shift);
-    void MouseUp(TShiftState shift);
-    void DblClick();
-    // Answers whether the key was the roll's.
-    bool KeyDown(TVclKey key, TShiftState shift);
-    void KeyUp(TShiftState shift);
-    void Enter();
-    void Exit();
+    void MouseDown(int x, int y, TShiftState shift) override;
+    void MouseMove(int x, int y, TShiftState shift) override;
+    void MouseUp(TShiftState shift) override;
+    void DblClick() override;
+    bool KeyDown(TVclKey key, TShiftState shift) override;
+    void KeyUp(TShiftState shift) override;
+    void Enter() override;
+    void Exit() override;
 
     // ---- the popup's items ----
     // PomPianoRoll opens: commits a pending keyboard edit and enables the items for the place
@@ -72,34 +63,15 @@ public:
     void NoteProperties();
 
     // ---- state, for the status bar, tests and screenshots ----
-    const QImage& Bitmap() const { return bitmap_; }
-    int Scroll() const { return scroll_; }
-    int CursorTick() const { return cursorTick_; }
     int CursorRow() const { return cursorRow_; }
     void SetKeyCursor(int tick, int row);
-    bool CursorEnabled() const { return cursorEnabled_; }
-    bool CursorVisible() const { return blink_.Visible(); }
     int DragMode() const { return drag_.mode; }
     const TPianoRollDrag& Drag() const { return drag_; }
-    bool KeyEditPending() const { return countdown_.Pending(); }
     const TPianoKeyEdit& KeyEdit() const { return keyEdit_; }
     const TNoteTrack& WorkingTrack() const { return work_; }
-    int LastDigit() const { return lastDigit_; }
     TPianoRollGeometry Geometry() const;
 
 private:
-    // TRollInput
-    void RollMouseDown(int x, int y, TShiftState shift) override { MouseDown(x, y, shift); }
-    void RollMouseMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
-    void RollMouseUp(TShiftState shift) override { MouseUp(shift); }
-    void RollDblClick(int x, int y) override;
-    bool RollKeyDown(TVclKey key, TShiftState shift) override { return KeyDown(key, shift); }
-    void RollKeyUp(TVclKey, TShiftState shift) override { KeyUp(shift); }
-    void RollEnter() override { Enter(); }
-    void RollExit() override { Exit(); }
-    void RollContextMenu(int x, int y) override;
-    const QImage& RollBitmap() const override { return bitmap_; }
-
     TPhrase& Phrase();
     TNoteTrack& Track();
     TPianoRollRules Rules();
@@ -109,8 +81,9 @@ private:
     void Paint(const TNoteTrack& notes);
     // What the roll shows now: the working track during a drag or a pending keyboard edit.
     const TNoteTrack& ShownTrack();
+    void PaintShown() override { Paint(ShownTrack()); }
     void ShowKeyCursor(const TNoteTrack& notes);
-    void UpdateMouseStatus();
+    void UpdateMouseStatus() override;
     std::string NoteDescription(const TNote& note);
     std::string PositionDescription(int tick, int row);
     // Records a note-track replacement or a note addition; a refused command shows its message.
@@ -120,7 +93,7 @@ private:
     static int NoteIndexAt(const TNoteTrack& track, int tick, int row);
 
     // Tpepianorollmouse.cpp
-    void ReapplyDrag();
+    void ReapplyDrag() override;
     void AutoScroll();
     void EndDrag(TShiftState shift);
     // Asks before notes that left the roll are deleted; records `work_` when it differs from the
@@ -136,28 +109,14 @@ private:
     void CommitKeyEdit();
     void KeepCursorVisible();
 
-    TFrmPhraseEditor& editor_;
-    QWidget& paintBox_;
-    std::unique_ptr<TRollEvents> events_;
     TPianoRollPainter painter_;
-    QImage bitmap_;
-
-    int scroll_ = 0;
-    int cursorTick_ = 0;
     int cursorRow_ = 0;
-    TRollBlink blink_;
-    bool cursorEnabled_ = true;
-    int mouseX_ = 0, mouseY_ = 0;
-    TShiftState shift_;
     TPianoRollDrag drag_;
     bool dragLeftRoll_ = false;
     TRollAutoScroll autoScroll_;
     TPianoKeyEdit keyEdit_;
-    TRollKeyEditCountdown countdown_;
     TNoteTrack work_;
-    uint8_t lastDigit_ = kNoDigit;
     int auditionCountdown_ = 0;
     uint8_t auditionNote_ = kNoNote;
     uint8_t auditionChannel_ = 0;
-    TRollIgnorePress ignorePress_;
 };

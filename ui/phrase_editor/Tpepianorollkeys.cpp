@@ -22,13 +22,7 @@ uint32_t NoteOnMessage(uint8_t channel, int note) {
 }  // namespace
 
 bool TPEPianoRoll::KeyDown(TVclKey key, TShiftState shift) {
-    if (drag_.Active()) {
-        // Pressing or releasing Shift or Ctrl changes the drag's constraint at once.
-        shift_ = shift;
-        ReapplyDrag();
-        UpdateMouseStatus();
-        return true;
-    }
+    if (ShiftDuringDrag(shift)) return true;
     if (bitmap_.width() < kRollLeft + 1 || bitmap_.height() < kPianoRollTop + 1) return false;
     switch (key) {
         case VK_LEFT:
@@ -55,12 +49,7 @@ bool TPEPianoRoll::KeyDown(TVclKey key, TShiftState shift) {
     return false;
 }
 
-void TPEPianoRoll::KeyUp(TShiftState shift) {
-    if (!drag_.Active()) return;
-    shift_ = shift;
-    ReapplyDrag();
-    UpdateMouseStatus();
-}
+void TPEPianoRoll::KeyUp(TShiftState shift) { ShiftDuringDrag(shift); }
 
 bool TPEPianoRoll::ArrowKey(TVclKey key, TShiftState shift) {
     TPhrase& phrase = Phrase();

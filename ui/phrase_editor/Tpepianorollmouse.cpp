@@ -126,13 +126,6 @@ void TPEPianoRoll::AskAndRecord(bool leftRoll, const std::string& description) {
     }
 }
 
-void TPEPianoRoll::RollDblClick(int x, int y) {
-    // The toolkit's double click has no position of its own: it happens where the mouse last was.
-    mouseX_ = x;
-    mouseY_ = y;
-    DblClick();
-}
-
 void TPEPianoRoll::DblClick() {
     TPhrase& phrase = Phrase();
     const TPianoRollGeometry g = Geometry();
@@ -179,12 +172,6 @@ void TPEPianoRoll::AutoScroll() {
     if (!scrolled) return;
     ReapplyDrag();
     UpdateMouseStatus();
-}
-
-void TPEPianoRoll::RollContextMenu(int x, int y) {
-    mouseX_ = x;
-    mouseY_ = y;
-    editor_.PomPianoRoll->popup(paintBox_.mapToGlobal(QPoint(x, y)));
 }
 
 void TPEPianoRoll::PopupOpening() {

@@ -1,0 +1,53 @@
+#include "ui/phrase_editor/Tperollcommon.h"
+
+#include <QMenu>
+#include <QWidget>
+#include <algorithm>
+
+template <class Interface>
+TRollCommon<Interface>::TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup,
+                                    const char* name)
+    : editor_(editor), paintBox_(paintBox), bitmap_(1, 1, QImage::Format_RGB32), popup_(popup) {
+    setObjectName(name);
+    bitmap_.fill(Qt::white);
+    events_ = std::make_unique<TRollEvents>(paintBox_, keyControl, static_cast<TRollInput&>(*this));
+}
+
+template <class Interface>
+TRollCommon<Interface>::~TRollCommon() = default;
+
+template <class Interface>
+void TRollCommon<Interface>::ResizeBitmap(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (bitmap_.width() == width && bitmap_.height() == height) return;
+    bitmap_ = QImage(width, height, QImage::Format_RGB32);
+    PaintShown();
+}
+
+template <class Interface>
+bool TRollCommon<Interface>::ShiftDuringDrag(TShiftState shift) {
+    if (!this->IsDragging()) return false;
+    shift_ = shift;
+    ReapplyDrag();
+    UpdateMouseStatus();
+    return true;
+}
+
+template <class Interface>
+void TRollCommon<Interface>::RollDblClick(int x, int y) {
+    // The toolkit's double click has no position of its own: it happens where the mouse last was.
+    mouseX_ = x;
+    mouseY_ = y;
+    DblClick();
+}
+
+template <class Interface>
+void TRollCommon<Interface>::RollContextMenu(int x, int y) {
+    mouseX_ = x;
+    mouseY_ = y;
+    popup_.popup(paintBox_.mapToGlobal(QPoint(x, y)));
+}
+
+template class TRollCommon<TPERoll>;
+template class TRollCommon<TPECCRollBase>;
