@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "model/Tphrase.h"
-#include "model/Tqverr.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
@@ -215,12 +214,9 @@ void TPECCRoll::UpdateMouseStatus() {
 // ---- commands ----
 
 void TPECCRoll::RecordTrack(const TCCTrack& track, const std::string& description) {
-    try {
-        editor_.RecordCommand(
-            std::make_unique<TCmdPhrChangeCCTr>(&editor_.Song(), &Phrase(), track, description, kind_));
-    } catch (const TQvErr& error) {
-        editor_.Dialogs().MessageBox(error.Message(), "エラー");
-    }
+    RecordOrShow([&] {
+        return std::make_unique<TCmdPhrChangeCCTr>(&editor_.Song(), &Phrase(), track, description, kind_);
+    });
     Paint(Track());
 }
 

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "model/Tphrase.h"
-#include "model/Tqverr.h"
 #include "play/Tmidiout.h"
 #include "song/Tcmdphrase.h"
 #include "song/Tsong.h"
@@ -173,20 +172,12 @@ void TPEPianoRoll::UpdateMouseStatus() {
 // ---- commands ----
 
 void TPEPianoRoll::RecordTrack(const TNoteTrack& track, const std::string& description) {
-    try {
-        editor_.RecordCommand(std::make_unique<TCmdPhrChangeNtr>(&editor_.Song(), &Phrase(), track, description));
-    } catch (const TQvErr& error) {
-        editor_.Dialogs().MessageBox(error.Message(), "エラー");
-    }
+    RecordOrShow([&] { return std::make_unique<TCmdPhrChangeNtr>(&editor_.Song(), &Phrase(), track, description); });
     Paint(Track());
 }
 
 void TPEPianoRoll::RecordAddNote(const TNote& note) {
-    try {
-        editor_.RecordCommand(std::make_unique<TCmdPhrAddNote>(&editor_.Song(), &Phrase(), note));
-    } catch (const TQvErr& error) {
-        editor_.Dialogs().MessageBox(error.Message(), "エラー");
-    }
+    RecordOrShow([&] { return std::make_unique<TCmdPhrAddNote>(&editor_.Song(), &Phrase(), note); });
     Paint(Track());
 }
 

@@ -4,6 +4,10 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "model/Tqverr.h"
+#include "ui/common/Tdialogs.h"
+#include "ui/phrase_editor/Tfrmphraseeditor.h"
+
 template <class Interface>
 TRollCommon<Interface>::TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup,
                                     const char* name)
@@ -32,6 +36,15 @@ bool TRollCommon<Interface>::ShiftDuringDrag(TShiftState shift) {
     ReapplyDrag();
     UpdateMouseStatus();
     return true;
+}
+
+template <class Interface>
+void TRollCommon<Interface>::RecordOrShow(const std::function<std::unique_ptr<TCommand>()>& make) {
+    try {
+        editor_.RecordCommand(make());
+    } catch (const TQvErr& error) {
+        editor_.Dialogs().MessageBox(error.Message(), "エラー");
+    }
 }
 
 template <class Interface>

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ui/phrase_editor/Tperoll.h"
@@ -13,6 +14,7 @@
 
 class QMenu;
 class QWidget;
+class TCommand;
 class TFrmPhraseEditor;
 
 template <class Interface>
@@ -61,6 +63,8 @@ protected:
     // During a drag, pressing or releasing Shift or Ctrl changes the drag's constraint at once.
     // Answers whether a drag took the keys.
     bool ShiftDuringDrag(TShiftState shift);
+    // Records the command `make` builds through the editor; a refused command shows its message.
+    void RecordOrShow(const std::function<std::unique_ptr<TCommand>()>& make);
 
     TFrmPhraseEditor& editor_;
     QWidget& paintBox_;
