@@ -35,8 +35,6 @@ TPECCRoll::TPECCRoll(TFrmPhraseEditor& editor)
 
 TPECCRoll::~TPECCRoll() = default;
 
-TPhrase& TPECCRoll::Phrase() { return editor_.Phrase(); }
-
 TCCTrack& TPECCRoll::Track() { return editor_.Phrase().GetCCTrack(kind_); }
 
 TCCRollView TPECCRoll::View() const {
@@ -240,8 +238,3 @@ void TPECCRoll::CreateAtCursor(int value) {
 // ---- focus ----
 
 void TPECCRoll::Enter() { Paint(ShownTrack()); }
-
-void TPECCRoll::Exit() {
-    SetRollStatus(editor_, 0, "ｷｰｶｰｿﾙ/");
-    Paint(ShownTrack());
-}

@@ -10,7 +10,7 @@
 //   Tpeccrollmouse.cpp   press, move, release, double click, auto-scroll, popup
 //   Tpeccrollkeys.cpp    arrows and the pending keyboard edit, digits, Delete
 //   Tpeccrolledit.cpp    cut, copy, paste, delete, select all, new control change, properties,
-//                        play, wheel
+//                        wheel
 // and its plain-number parts live in Tpeccscale (the value axis of each kind), Tpecchit (geometry
 // and the nine-part hit test), Tpeccdrag (what a drag or keyboard edit does to a track) and
 // Tpeccpaint (the picture). What it shares with the piano roll is in Tperollcommon and
@@ -40,7 +40,6 @@ public:
     void TimerStep() override;
     void Wheel(int delta) override;
     bool IsDragging() const override { return drag_.mode != 0; }
-    void PlayFromCursor() override;
     void Cut() override;
     void Copy() override;
     void Paste() override;
@@ -54,7 +53,6 @@ public:
     bool KeyDown(TVclKey key, TShiftState shift) override;
     void KeyUp(TShiftState shift) override;
     void Enter() override;
-    void Exit() override;
 
     // ---- the popup's items ----
     // PomCCRoll opens: commits a pending keyboard edit and enables the items for the place under
@@ -77,7 +75,6 @@ public:
     const TCCTrack& WorkingTrack() const { return work_; }
 
 private:
-    TPhrase& Phrase();
     TCCTrack& Track();
     TCCEditRules Rules();
     bool HasKeyboard() const;

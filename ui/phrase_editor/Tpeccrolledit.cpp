@@ -12,7 +12,6 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeformat.h"
-#include "ui/phrase_editor/Tpeowner.h"
 
 namespace {
 
@@ -96,10 +95,6 @@ void TPECCRoll::CCProperties() {
         return;
     }
     Paint(Track());
-}
-
-void TPECCRoll::PlayFromCursor() {
-    editor_.Owner().TestPlay(&editor_, Phrase(), cursorTick_ - cursorTick_ % 48);
 }
 
 void TPECCRoll::Wheel(int delta) {

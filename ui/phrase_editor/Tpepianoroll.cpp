@@ -28,8 +28,6 @@ TPEPianoRoll::TPEPianoRoll(TFrmPhraseEditor& editor)
 
 TPEPianoRoll::~TPEPianoRoll() = default;
 
-TPhrase& TPEPianoRoll::Phrase() { return editor_.Phrase(); }
-
 TNoteTrack& TPEPianoRoll::Track() { return editor_.Phrase().GetNoteTrack(); }
 
 TPianoRollRules TPEPianoRoll::Rules() { return TPianoRollRules::Of(Phrase()); }
@@ -185,10 +183,5 @@ void TPEPianoRoll::RecordAddNote(const TNote& note) {
 
 void TPEPianoRoll::Enter() {
     ShowKeyCursor(countdown_.Pending() ? work_ : Track());
-    Paint(ShownTrack());
-}
-
-void TPEPianoRoll::Exit() {
-    SetRollStatus(editor_, 0, "ｷｰｶｰｿﾙ/");
     Paint(ShownTrack());
 }

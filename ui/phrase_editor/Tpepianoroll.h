@@ -8,7 +8,7 @@
 //   Tpepianoroll.cpp       state, the editor's operations, painting, timer, status panels
 //   Tpepianorollmouse.cpp  press, move, release, double click, auto-scroll, popup
 //   Tpepianorollkeys.cpp   arrows and the pending keyboard edit, digits, Delete, Space audition
-//   Tpepianorolledit.cpp   cut, copy, paste, delete, select all, new note, properties, play
+//   Tpepianorolledit.cpp   cut, copy, paste, delete, select all, new note, properties, wheel
 // and its plain-number parts live in Tperollgeometry (rows, columns, hit test, point to position),
 // Tperolldrag (what a drag or keyboard edit does to a track) and Tperollpaint (the picture). What
 // it shares with the control-change roll is in Tperollcommon and Tperollshared.
@@ -38,7 +38,6 @@ public:
     void TimerStep() override;
     void Wheel(int delta) override;
     bool IsDragging() const override { return drag_.Active(); }
-    void PlayFromCursor() override;
     void Cut() override;
     void Copy() override;
     void Paste() override;
@@ -52,7 +51,6 @@ public:
     bool KeyDown(TVclKey key, TShiftState shift) override;
     void KeyUp(TShiftState shift) override;
     void Enter() override;
-    void Exit() override;
 
     // ---- the popup's items ----
     // PomPianoRoll opens: commits a pending keyboard edit and enables the items for the place
@@ -72,7 +70,6 @@ public:
     TPianoRollGeometry Geometry() const;
 
 private:
-    TPhrase& Phrase();
     TNoteTrack& Track();
     TPianoRollRules Rules();
     bool HasKeyboard() const;

@@ -11,7 +11,6 @@
 #include "ui/phrase_editor/Tfrmnoteprop.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
-#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
 
 namespace {
@@ -112,10 +111,6 @@ void TPEPianoRoll::NoteProperties() {
         }
     }
     Paint(Track());
-}
-
-void TPEPianoRoll::PlayFromCursor() {
-    editor_.Owner().TestPlay(&editor_, Phrase(), cursorTick_ - cursorTick_ % 48);
 }
 
 void TPEPianoRoll::Wheel(int delta) {

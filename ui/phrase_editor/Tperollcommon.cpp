@@ -7,6 +7,7 @@
 #include "model/Tqverr.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/phrase_editor/Tpeowner.h"
 
 template <class Interface>
 TRollCommon<Interface>::TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup,
@@ -27,6 +28,22 @@ void TRollCommon<Interface>::ResizeBitmap(int width, int height) {
     if (bitmap_.width() == width && bitmap_.height() == height) return;
     bitmap_ = QImage(width, height, QImage::Format_RGB32);
     PaintShown();
+}
+
+template <class Interface>
+void TRollCommon<Interface>::PlayFromCursor() {
+    editor_.Owner().TestPlay(&editor_, Phrase(), cursorTick_ - cursorTick_ % 48);
+}
+
+template <class Interface>
+void TRollCommon<Interface>::Exit() {
+    SetRollStatus(editor_, 0, "ｷｰｶｰｿﾙ/");
+    PaintShown();
+}
+
+template <class Interface>
+TPhrase& TRollCommon<Interface>::Phrase() {
+    return editor_.Phrase();
 }
 
 template <class Interface>

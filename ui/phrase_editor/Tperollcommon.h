@@ -16,6 +16,7 @@ class QMenu;
 class QWidget;
 class TCommand;
 class TFrmPhraseEditor;
+class TPhrase;
 
 template <class Interface>
 class TRollCommon : public QObject, public Interface, private TRollInput {
@@ -29,6 +30,7 @@ public:
     void ResizeBitmap(int width, int height) override;
     void DragMove(int x, int y, TShiftState shift) override { MouseMove(x, y, shift); }
     void DragRelease(TShiftState shift) override { MouseUp(shift); }
+    void PlayFromCursor() override;
 
     // ---- the paint box's and the combo box's handlers ----
     virtual void MouseDown(int x, int y, TShiftState shift) = 0;
@@ -39,7 +41,8 @@ public:
     virtual bool KeyDown(TVclKey key, TShiftState shift) = 0;
     virtual void KeyUp(TShiftState shift) = 0;
     virtual void Enter() = 0;
-    virtual void Exit() = 0;
+    // The focus left: the key cursor's status panel empties and the cursor is painted away.
+    void Exit();
 
     // ---- state, for the status bar, tests and screenshots ----
     const QImage& Bitmap() const { return bitmap_; }
@@ -55,6 +58,8 @@ protected:
     // `name`.
     TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup, const char* name);
 
+    // The editor's working phrase.
+    TPhrase& Phrase();
     // Paints what the roll shows now: the working track during a drag or a pending keyboard edit.
     virtual void PaintShown() = 0;
     // Applies the drag again to the mouse position and the modifier keys in `shift_`.
