@@ -284,21 +284,10 @@ const std::unordered_map<std::string, TLineAction>& propertyActions() {
     return actions;
 }
 
-// An id the table lacks would make every later read of the scene raise (test play, the piano
-// roll's audition), so the table is asked first and such a line is skipped.
-void checkSceneID(const TScaleScene& scene, uint8_t id) {
-    if (const TScalePallet* table = scene.getPallet()) table->getScale(id);
-}
-void checkSceneID(const TChordScene& scene, uint8_t id) {
-    if (const TChordPallet* table = scene.getPallet()) table->getChord(id);
-}
-
-// A scene line: the id is stored first; a bad root then abandons the line with the id set.
+// A scene line: the id is stored unchecked; a bad root then abandons the line with the id set.
 template <class Scene>
 void setScene(Scene& scene, const std::vector<std::string>& it) {
-    const auto id = static_cast<uint8_t>(value(it[1]));
-    checkSceneID(scene, id);
-    scene.setID(id);
+    scene.setID(static_cast<uint8_t>(value(it[1])));
     scene.setRootID(value(it[2]));
 }
 

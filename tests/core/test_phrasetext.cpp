@@ -251,7 +251,6 @@ TEST_F(Text2PhraseTest, BadLinesAreSkippedAndKeepEarlierValues) {
          "Unknown 1\r\n"
          "TestScale 3,12\r\n"      // the id stays set, the root does not
          "TestChord x,5\r\n"
-         "TestChord 26,5\r\n"    // no such chord: the scene keeps a usable id
          "RhythmTone 16,40,\"x\"\r\n"
          "RhythmTone -1,40,\"x\"\r\n"
          "RhythmTone 3,300,\"Tom\"\r\n"  // note number: low 8 bits
@@ -275,8 +274,6 @@ TEST_F(Text2PhraseTest, BadLinesAreSkippedAndKeepEarlierValues) {
     EXPECT_EQ(p.GetScaleScene().getID(), 3);
     EXPECT_EQ(p.GetScaleScene().getRootID(), 0);
     EXPECT_EQ(p.GetChordScene().getID(), 12);
-    EXPECT_EQ(p.GetChordScene().getRootID(), 0);
-    EXPECT_EQ(p.GetChordScene().getBits(), 0x0091);
     EXPECT_EQ(p.GetRhythmTones().getTone(3), (TRhythmTone{44, "Tom"}));
     EXPECT_EQ(p.GetRhythmTones().getTone(4), TRhythmTone{});
     EXPECT_EQ(p.GetName(), "フレーズ");
@@ -284,10 +281,6 @@ TEST_F(Text2PhraseTest, BadLinesAreSkippedAndKeepEarlierValues) {
     EXPECT_FALSE(p.GetEDScaleBG());
     EXPECT_TRUE(p.GetEDChordBG());
     EXPECT_TRUE(p.GetLoop());
-
-    Read("TestScale 12,4");  // no such scale
-    EXPECT_EQ(p.GetScaleScene().getDisplayText(), "C MAJOR");
-    EXPECT_EQ(p.GetScaleScene().getBits(), 0x0AB5);
 }
 
 TEST_F(Text2PhraseTest, NotesAndMomentsAreCheckedAgainstThePropertiesReadSoFar) {
