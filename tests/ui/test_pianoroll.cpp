@@ -541,6 +541,14 @@ TEST_F(PianoRollTest, SpaceAuditionsTheRowsNoteByToneMode) {
     Key(Qt::Key_Space);
     ASSERT_FALSE(owner.recorder->Messages().empty());
     EXPECT_EQ(owner.recorder->Messages()[0].bytes[1], Phrase().GetChordScene().getNoteNumber(2, 3));
+
+    // A test scale read from a file may name no scale; its rows sound nothing.
+    Steps(3);
+    owner.recorder->Clear();
+    Phrase().SetMode(TPhrase::ModeScaleTone);
+    Phrase().GetScaleScene().setID(12);
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(owner.recorder->Messages().empty());
 }
 
 TEST_F(PianoRollTest, WheelFocusAndSelectAll) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/Tphrase.h"
+#include "model/Tqverr.h"
 #include "play/Tmidiout.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
@@ -213,10 +214,16 @@ void TPEPianoRoll::Audition() {
             note = row;
             break;
         default:
-            switch (phrase.GetMode()) {
-                case TPhrase::ModeScaleTone: note = phrase.GetScaleScene().getNoteNumber(row, phrase.GetOctave()); break;
-                case TPhrase::ModeChordTone: note = phrase.GetChordScene().getNoteNumber(row, phrase.GetOctave()); break;
-                default: note = phrase.GetOctave() * 12 + row + 12; break;
+            // A test scale or chord read from a file may name no table entry; its row then sounds
+            // nothing instead of raising out of the key handler.
+            try {
+                switch (phrase.GetMode()) {
+                    case TPhrase::ModeScaleTone: note = phrase.GetScaleScene().getNoteNumber(row, phrase.GetOctave()); break;
+                    case TPhrase::ModeChordTone: note = phrase.GetChordScene().getNoteNumber(row, phrase.GetOctave()); break;
+                    default: note = phrase.GetOctave() * 12 + row + 12; break;
+                }
+            } catch (const TQvErr&) {
+                note = -1;
             }
             break;
     }
