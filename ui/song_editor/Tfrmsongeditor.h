@@ -1,8 +1,14 @@
 #pragma once
 // The song editor: the program's main window and the owner of everything else. It builds the tone
 // database, the default rhythm set, the song with its start-up content, the song's history and the
-// four phrase editors, and serves the phrase editors (the song, recording song commands, the tone
-// dialog, test play, ending the program).
+// four phrase editors, shows the phrase library as a list and serves the phrase editors (the song,
+// recording song commands, the tone dialog, test play, ending the program).
+//
+// The window's code is split by concern:
+//   Tfrmsongeditor.cpp    construction, destruction, layout, UpdateView, services, closing
+//   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
+//   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
+//   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
 #include <QMainWindow>
 #include <array>
 #include <memory>
@@ -12,7 +18,15 @@
 #include "song/Tcommand.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
 class QStatusBar;
+class QTabBar;
 class QTimer;
 class TDialogs;
 class TFrmPhraseEditor;
@@ -28,6 +42,7 @@ public:
     static constexpr int kClientWidth = 648;
     static constexpr int kClientHeight = 396;
     static constexpr int kPhraseEditorCount = 4;
+    static constexpr int kPhrasePanelWidth = 193;
 
     struct Options {
         // Where the tone lists are read from (the Tones folder beside the program).
@@ -61,12 +76,120 @@ public:
     bool SelectTone(QWidget* parent, TToneChoice& tone) override;
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
     void CloseProgram() override;
+    void ShowSongEditor() override;
+
+    // Opens a phrase number in a phrase editor: the visible editor that edits it comes to the
+    // front, else the first hidden editor opens it. `scrollStep` >= 0 scrolls the editor there.
+    // With four editors on screen a message says so and nothing opens; answers false then.
+    bool OpenPhraseEditor(int phraseNumber, int scrollStep = -1);
+
+    // The phrase number of the selected list entry, or -1 when nothing is selected.
+    int SelectedPhraseNumber() const;
+    // The kind of the clipboard's text (TSongClipKind).
+    int ClipboardKind() const;
+    // Puts the selected entry's text on the clipboard (not for the end markers).
+    void CopySelectedEntry();
+    // The drag data of a list row of the current tab: the entry's clipboard text; null for the
+    // end markers.
+    class QMimeData* EntryDragData(int row) const;
+    // Whether the program is ending (the window agreed to close).
+    bool Closing() const { return closing_; }
+    // The last mouse position over the phrase list.
+    int ListMouseX() const { return listMouseX_; }
+    int ListMouseY() const { return listMouseY_; }
+
+    // Runs the close query of every visible phrase editor, in order; answers whether all agreed.
+    // Those that agreed are hidden.
+    bool ClosePhraseEditors();
+
+    // ---- controls (named as the form's components) ----
+    QWidget* Client = nullptr;  // the form's client area (below the menu bar)
+    QWidget* PnlPhrasePallet = nullptr;
+    QLabel* LblPhrasePallet = nullptr;
+    QListWidget* LstPhraseList = nullptr;
+    QTabBar* TbsPhraseTab = nullptr;
+    QLabel* LblChordTone = nullptr;
+    QLabel* LblScaleTone = nullptr;
+    QLabel* LblChromaticTone = nullptr;
+    QLabel* LblRhythmTone = nullptr;
+    QWidget* PnlSongEditor = nullptr;
+    QWidget* PbxSongEditor = nullptr;
+    QComboBox* CmbSongEditor = nullptr;
+    QScrollBar* ScbHBar = nullptr;
+    QScrollBar* ScbVBar = nullptr;
+    QStatusBar* StbStatus = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* MitFile = nullptr;
+    QMenu* MitEdit = nullptr;
+    QMenu* MitTestPlay = nullptr;
+    QMenu* MitView = nullptr;
+    QAction* MitOpen = nullptr;
+    QAction* MitSave = nullptr;
+    QAction* MitSaveAs = nullptr;
+    QAction* MitExit = nullptr;
+    QAction* MitUndo = nullptr;
+    QAction* MitRedo = nullptr;
+    QAction* MitCut = nullptr;
+    QAction* MitCopy = nullptr;
+    QAction* MitPaste = nullptr;
+    QAction* MitSelectAll = nullptr;
+    QAction* MitPlayFromStart = nullptr;
+    QAction* MitPlayFromCursor = nullptr;
+    QAction* MitSEPhraseVis = nullptr;
+    QAction* MitInitLayout = nullptr;
+    QAction* MitShowScalePallet = nullptr;
+    QAction* MitShowChordPallet = nullptr;
+    QAction* MitShow12Key = nullptr;
+
+    // The Edit menu's opening handler (also run before each of its shortcuts).
+    void MitEditClick();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tfrmsongeditor.cpp
+    void BuildControls();
+    void FormCreate();
+    void FormResize();
     void LoadRhythmSet(const std::string& tonesFolder);
+    void ShowSongError(const std::string& message);
+    // Records a song command; a refused one shows its message. Answers whether it was recorded.
+    bool RecordOrShow(std::unique_ptr<TCommand> command);
+
+    // The palettes and the twelve-key window as windows to show and place (null until built).
+    QWidget* ScalePaletteWindow() const;
+    QWidget* ChordPaletteWindow() const;
+    QWidget* TwelveKeyWindow() const;
+
+    // Tsemenus.cpp
+    void BuildMenus();
+    bool FormShortcutOverride(QKeyEvent& event);
+    void MitUndoClick();
+    void MitRedoClick();
+    void MitSEPhraseVisClick();
+    void MitInitLayoutClick();
+    void MitExitClick();
+
+    // Tsephraselistui.cpp
+    void BuildPhraseList();
+    // The list's mouse and key events; answers whether the event was consumed.
+    bool PhraseListEvent(QObject* watched, QEvent* event);
+    void TbsPhraseTabChange(int index);
+    void LstPhraseListDblClick();
+    bool LstPhraseListKeyDown(QKeyEvent& event);
+    void LstPhraseListMouseMove(QMouseEvent& event);
+    void LstPhraseListMousePress(QMouseEvent& event);
+    void StartEntryDrag();
+    bool PhraseListActive() const;
+    void MitCutClick();
+    void MitCopyClick();
+    void MitPasteClick();
+
+    friend class TPhraseListDelegate;
 
     TMidiOut& midiOut_;
     TDialogs& dialogs_;
@@ -76,6 +199,11 @@ private:
     std::unique_ptr<TSong> song_;
     TCommandRecorder recorder_;
     std::array<std::unique_ptr<TFrmPhraseEditor>, kPhraseEditorCount> phraseEditors_;
-    QStatusBar* StbStatus = nullptr;
+    int currentTab_ = 0;
+    int wheelMeasure_ = 0;
+    int listMouseX_ = 0, listMouseY_ = 0;
+    // A press on an entry arms a drag of that entry (list row) from that point.
+    int dragRow_ = -1;
+    int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
 };
