@@ -16,10 +16,13 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/song_editor/Tsecanvas.h"
 #include "ui/song_editor/Tseline.h"
 
+class TArrangerTrack;
+class TRhythmTrack;
 class TSEGridOwner;
 class TSong;
 
@@ -118,8 +121,8 @@ public:
 
     // Blocks of an arranger or rhythm track from step s0 = max(firstStep - 16, 0) to the end of
     // the song: each from its scene to the next, the first one (from s0 - 1) without a phrase.
-    std::vector<TSEBlock> ArrangeBlocks(const class TArrangerTrack& track) const;
-    std::vector<TSEBlock> RhythmBlocks(const class TRhythmTrack& track) const;
+    std::vector<TSEBlock> ArrangeBlocks(const TArrangerTrack& track) const;
+    std::vector<TSEBlock> RhythmBlocks(const TRhythmTrack& track) const;
     TSEBlockStyle ArrangeBlockStyle(int phraseIndex) const;
     TSEBlockStyle RhythmBlockStyle(int phraseIndex) const;
 
