@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QPainter;
 class TPalletOwner;
 class TPalletPaintBox;
 class TSong;
@@ -42,7 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void PaintNoteName(class QPainter& painter);
+    void PaintNoteName(QPainter& painter);
     void Toggle(int i);
 
     TPalletOwner& owner_;

@@ -24,6 +24,7 @@ protected:
     uint16_t AnalysisMask(const TSong& song, int step) const override;
     bool CountsShownFor(const TSong& song) const override;
     void PaintCells(QPainter& painter, const TSong& song, int step, bool cursorShown) override;
+    bool FramesCursorOverCounts() const override { return false; }
     QColor StoredFill(const TSong& song, int step, const TToneBitsScene& inForce) const override;
     void OwnerSet() override;
     void OwnerRemove() override;

@@ -64,6 +64,15 @@ public:
     static constexpr int kTimerInterval = 100;
     static constexpr int kAuditionOctave = 4;
 
+    // Where the controls that differ between the twins lie.
+    struct TLayout {
+        int clientWidth;
+        int gridWidth;  // PbxName and PbxPallet
+        int shiftX, shiftY;
+        int keyInX, keyInY;
+        int locationX, locationY;
+    };
+
     // Releases a sounding audition note and leaves the song.
     ~TFrmPalletBase() override;
 
@@ -144,15 +153,6 @@ public:
     QTimer* Timer1 = nullptr;
 
 protected:
-    // Where the controls that differ between the twins lie.
-    struct TLayout {
-        int clientWidth;
-        int gridWidth;  // PbxName and PbxPallet
-        int shiftX, shiftY;
-        int keyInX, keyInY;
-        int locationX, locationY;
-    };
-
     TFrmPalletBase(TPalletOwner& owner, const TLayout& layout, int columns, int lineMode, const QString& caption,
                    const char* objectName, QWidget* parent);
     // Completes construction once the derived class exists: takes the song, attaches, makes the
@@ -173,6 +173,9 @@ protected:
     virtual bool CountsShownFor(const TSong& song) const = 0;
     // Cell backgrounds and, for the scale palette, the cursor drawn before the counts.
     virtual void PaintCells(QPainter& painter, const TSong& song, int step, bool cursorShown) = 0;
+    // Whether the cursor is framed over the counts (the chord palette); the scale palette draws it
+    // in PaintCells, under them.
+    virtual bool FramesCursorOverCounts() const { return true; }
     // The fill of the in-force cell when its scene is stored exactly at the location.
     virtual QColor StoredFill(const TSong& song, int step, const TToneBitsScene& inForce) const = 0;
     // Asks the owner to store the selection, or to remove the scene at the location.
@@ -196,7 +199,8 @@ private:
     void PaintShift(QPainter& painter);
     void ShowLocation();
     void RefillAnalysisLists();
-    void ReleaseAuditionNote();
+    // Releases the sounding note and ends the audition.
+    void StopAudition();
     int AuditionNote(int degree) const;
 
     TPalletOwner& owner_;
@@ -213,5 +217,4 @@ private:
     std::unique_ptr<TToneBitsScene> auditionScene_;
     TPalletFit fit_;
     bool countsShown_ = false;
-    bool refilling_ = false;  // the lists' change handlers ignore the refill of a repaint
 };
