@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -24,10 +25,14 @@
 #include "ui/common/Tcolors.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tfonts.h"
+#include "ui/palettes/Tfrm12key.h"
+#include "ui/palettes/Tfrmchordpallet.h"
+#include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/play/Tfrmprogsel.h"
 #include "ui/song_editor/Tfrmstartup.h"
+#include "ui/song_editor/Tsepanebase.h"
 
 namespace {
 
@@ -74,6 +79,10 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
         editor = std::make_unique<TFrmPhraseEditor>(*this);
         editor->installEventFilter(this);
     }
+    scalePalette_ = std::make_unique<TFrmScalePallet>(*this);
+    chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
+    twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
+    grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
 
     // The window sees the shortcuts of its controls before they do.
     qApp->installEventFilter(this);
@@ -86,10 +95,16 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
 TFrmSongEditor::~TFrmSongEditor() {
     closing_ = true;
     qApp->removeEventFilter(this);
+    Timer1->stop();
+    chordPalette_.reset();
+    scalePalette_.reset();
+    grid_.reset();
+    twelveKey_.reset();  // it observes the song
     for (auto& editor : phraseEditors_) editor.reset();
     recorder_.Clear();
     song_->Detach(this);
     song_.reset();
+    bitmap_ = QImage();
     synthes_.reset();
     delete splash_;
 }
@@ -100,11 +115,7 @@ void TFrmSongEditor::BuildControls() {
     setCentralWidget(Client);
 
     BuildPhraseList();
-
-    PnlSongEditor = new QFrame(Client);
-    PnlSongEditor->setObjectName(QStringLiteral("PnlSongEditor"));
-    PbxSongEditor = new QWidget(PnlSongEditor);
-    PbxSongEditor->setObjectName(QStringLiteral("PbxSongEditor"));
+    BuildGridControls();
 
     CmbSongEditor = new TGridKeyCombo(Client);
     CmbSongEditor->setObjectName(QStringLiteral("CmbSongEditor"));
@@ -129,6 +140,9 @@ void TFrmSongEditor::BuildControls() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TFrmSongEditor::Timer1Timer);
+    connect(ScbHBar, &QScrollBar::valueChanged, this, &TFrmSongEditor::ScbHBarChange);
+    connect(ScbVBar, &QScrollBar::valueChanged, this, &TFrmSongEditor::ScbVBarChange);
 }
 
 void TFrmSongEditor::FormCreate() {
@@ -139,6 +153,8 @@ void TFrmSongEditor::FormCreate() {
     currentTab_ = TbsPhraseTab->currentIndex();
     MitInitLayoutClick();
     FormResize();
+    SyncPalettes(true, true);
+    Timer1->start();
 }
 
 void TFrmSongEditor::LoadRhythmSet(const std::string& tonesFolder) {
@@ -178,11 +194,22 @@ void TFrmSongEditor::FormResize() {
     PnlSongEditor->setGeometry(P + 8, 0, songWidth, songHeight);
     PbxSongEditor->setGeometry(0, 0, songWidth, songHeight);
 
+    const int bitmapWidth = std::max(1, songWidth - 2);
+    const int bitmapHeight = std::max(1, songHeight - 2);
+    if (bitmap_.size() != QSize(bitmapWidth, bitmapHeight)) bitmap_ = QImage(bitmapWidth, bitmapHeight, QImage::Format_RGB555);
+    int scrollTop = 0;
+    if (grid_) {
+        grid_->SetArea(TSERect{0, 0, bitmapWidth, bitmapHeight});
+        grid_->BuildLines();
+        scrollTop = grid_->GetScrollTop();
+        gridDirty_ = true;
+    }
+
     ScbHBar->setGeometry(P + 8, clientHeight - statusHeight - hBarHeight, songWidth, hBarHeight);
-    const int scrollTop = 0;
     ScbVBar->setGeometry(clientWidth - vBarWidth, scrollTop + 2, vBarWidth,
                          std::max(0, clientHeight - statusHeight - hBarHeight - scrollTop));
-    ScbHBar->setRange(0, song_ ? song_->getMeasureCount() : 0);
+    if (song_) ScbHBar->setRange(0, song_->getMeasureCount());
+    if (grid_) ScbVBar->setRange(0, std::max(0, grid_->ScrollLineCount() - 1));
 
     StbStatus->setGeometry(0, clientHeight - statusHeight, clientWidth, statusHeight);
 }
@@ -192,7 +219,15 @@ void TFrmSongEditor::FormResize() {
 void TFrmSongEditor::UpdateView() {
     if (closing_ || !LstPhraseList) return;
     LstPhraseList->viewport()->update();
-    PbxSongEditor->update();
+    RepaintGrid();
+    if (!grid_) return;
+    // The bars follow the grid without scrolling it again.
+    wheelMeasure_ = grid_->StepToMeasure(grid_->GetFirstStep()).measure;
+    const QSignalBlocker hBlock(ScbHBar), vBlock(ScbVBar);
+    if (song_) ScbHBar->setRange(0, song_->getMeasureCount());
+    ScbVBar->setRange(0, std::max(0, grid_->ScrollLineCount() - 1));
+    ScbHBar->setValue(wheelMeasure_);
+    ScbVBar->setValue(grid_->GetFirstLine());
 }
 
 // ---- services ----
@@ -262,9 +297,9 @@ bool TFrmSongEditor::OpenPhraseEditor(int phraseNumber, int scrollStep) {
     return true;
 }
 
-QWidget* TFrmSongEditor::ScalePaletteWindow() const { return nullptr; }
-QWidget* TFrmSongEditor::ChordPaletteWindow() const { return nullptr; }
-QWidget* TFrmSongEditor::TwelveKeyWindow() const { return nullptr; }
+QWidget* TFrmSongEditor::ScalePaletteWindow() const { return scalePalette_.get(); }
+QWidget* TFrmSongEditor::ChordPaletteWindow() const { return chordPalette_.get(); }
+QWidget* TFrmSongEditor::TwelveKeyWindow() const { return twelveKey_.get(); }
 
 // ---- closing ----
 
@@ -306,6 +341,7 @@ void TFrmSongEditor::MitExitClick() { close(); }
 bool TFrmSongEditor::eventFilter(QObject* watched, QEvent* event) {
     if (closing_) return false;
     if (LstPhraseList && PhraseListEvent(watched, event)) return true;
+    if (grid_ && GridEvent(watched, event)) return true;
     switch (event->type()) {
     case QEvent::Hide: {
         // A phrase editor hidden by its File menu leaves the program without a window once it was

@@ -9,6 +9,9 @@
 //   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
 //   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
+//   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
+//                         timer, and what the grid and the palettes ask of the window
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <memory>
@@ -16,7 +19,9 @@
 #include "model/Trhythmtone.h"
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
+#include "ui/palettes/Tpalletowner.h"
 #include "ui/phrase_editor/Tpeowner.h"
+#include "ui/song_editor/Tsegridowner.h"
 
 class QAction;
 class QComboBox;
@@ -29,13 +34,22 @@ class QStatusBar;
 class QTabBar;
 class QTimer;
 class TDialogs;
+class TFrm12Key;
+class TFrmChordPallet;
+class TFrmPalletBase;
 class TFrmPhraseEditor;
+class TFrmScalePallet;
 class TFrmStartup;
 class TMidiOut;
+class TSEPaneBase;
 class TSong;
 class TSynthes;
 
-class TFrmSongEditor : public QMainWindow, public TObserverForm, public TPhraseEditorOwner {
+class TFrmSongEditor : public QMainWindow,
+                       public TObserverForm,
+                       public TPhraseEditorOwner,
+                       public TSEGridOwner,
+                       public TPalletOwner {
     Q_OBJECT
 
 public:
@@ -63,6 +77,12 @@ public:
     TSynthes& ToneDatabase() { return *synthes_; }
     TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
     TFrmStartup* Splash() const { return splash_; }
+    TSEPaneBase& Grid() { return *grid_; }
+    TFrmScalePallet& ScalePalette() { return *scalePalette_; }
+    TFrmChordPallet& ChordPalette() { return *chordPalette_; }
+    TFrm12Key& TwelveKey() { return *twelveKey_; }
+    const QImage& Bitmap() const { return bitmap_; }
+    int WheelMeasure() const { return wheelMeasure_; }
 
     void UpdateView() override;
 
@@ -77,6 +97,40 @@ public:
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
     void CloseProgram() override;
     void ShowSongEditor() override;
+
+    // TSEGridOwner (RecordSongCommand above)
+    bool GridHasFocus() const override;
+    void RepaintGrid() override;
+    void RepaintGridRect(int left, int top, int right, int bottom) override;
+    void RepaintPalettes() override;
+    void RepaintTwelveKey() override;
+    void ActivateScalePaletteKeyIn() override;
+    void ActivateChordPaletteKeyIn() override;
+    void OpenPhraseAtStep(int phraseNumber, int step) override;
+
+    // TPalletOwner (MidiOut above)
+    TSong* PalletSong() override { return song_.get(); }
+    int GetCursorStep() const override;
+    void SetCursorRow(int kind) override;
+    void PalletKeyDown(TVclKey& key, TShiftState shift) override;
+    void CursorLeftFromPalette() override;
+    void CursorRightFromPalette() override;
+    void SetScaleFromPalette() override;
+    void SetChordFromPalette() override;
+    void RemoveScaleScene() override;
+    void RemoveChordScene() override;
+    void RepaintOwner() override { RepaintGrid(); }
+    void RepaintPallets() override { RepaintPalettes(); }
+    uint16_t TwelveKeyMask() const override;
+
+    // The grid's keyboard (keys reaching CmbSongEditor, and those a palette passes on); the song
+    // notifies its observers afterwards and the key is consumed (set to 0).
+    void CmbSongEditorKeyDown(TVclKey& key, TShiftState shift);
+    // The mouse wheel over the window: `delta` < 0 is a turn toward the user.
+    void FormMouseWheel(int delta);
+    void PbxSongEditorMouseDown(int x, int y);
+    void PbxSongEditorDblClick(int x, int y);
+    void Timer1Timer();
 
     // Opens a phrase number in a phrase editor: the visible editor that edits it comes to the
     // front, else the first hidden editor opens it. `scrollStep` >= 0 scrolls the editor there.
@@ -165,6 +219,14 @@ private:
     QWidget* ChordPaletteWindow() const;
     QWidget* TwelveKeyWindow() const;
 
+    // Tsegridui.cpp
+    void BuildGridControls();
+    bool GridEvent(QObject* watched, QEvent* event);
+    void PbxSongEditorPaint();
+    void ScbHBarChange(int position);
+    void ScbVBarChange(int position);
+    void SyncPalettes(bool scale, bool chord);
+
     // Tsemenus.cpp
     void BuildMenus();
     bool FormShortcutOverride(QKeyEvent& event);
@@ -199,6 +261,12 @@ private:
     std::unique_ptr<TSong> song_;
     TCommandRecorder recorder_;
     std::array<std::unique_ptr<TFrmPhraseEditor>, kPhraseEditorCount> phraseEditors_;
+    std::unique_ptr<TFrmScalePallet> scalePalette_;
+    std::unique_ptr<TFrmChordPallet> chordPalette_;
+    std::unique_ptr<TFrm12Key> twelveKey_;
+    std::unique_ptr<TSEPaneBase> grid_;
+    QImage bitmap_;
+    bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
     int currentTab_ = 0;
     int wheelMeasure_ = 0;
     int listMouseX_ = 0, listMouseY_ = 0;
