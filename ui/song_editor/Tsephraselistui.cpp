@@ -98,6 +98,8 @@ void TFrmSongEditor::BuildPhraseList() {
     TbsPhraseTab->setExpanding(false);
     TbsPhraseTab->setUsesScrollButtons(false);
     TbsPhraseTab->setDrawBase(false);
+    // Seven tabs side by side in the panel's width.
+    TbsPhraseTab->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 4px; min-width: 0px; }"));
     for (const char* caption : {"00", "20", "40", "60", "80", "R00", "R20"})
         TbsPhraseTab->addTab(QString::fromLatin1(caption));
     TbsPhraseTab->setCurrentIndex(0);
