@@ -22,6 +22,7 @@
 #include "ui/play/Tplayscreens.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
+#include "ui/song_editor/Tsegridshot.h"
 
 namespace {
 // Every question is answered with its default, without a window.
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
         ok &= Save(RenderCCRoll(ccPhrase, k.kind, 480, 0, 48), dir,
                    QStringLiteral("cc_roll_") + QString::fromLatin1(k.name));
     }
+
+    // The song grid of the start-up song, the cursor on an arranger track with two digits typed.
+    ok &= Save(SongGridScreenshot(songEditor.GetSong(), 900, 360), dir, QStringLiteral("song_grid"));
 
     TToneChoice tone;
     tone.toneName = "Acoustic Grand Piano";
