@@ -228,6 +228,15 @@ TEST_F(SongGridPaintTest, PendingDigitsAndTheCaret) {
     EXPECT_EQ(bitmap.copy(caret.left, caret.top, caret.Width(), caret.Height()), under);
     for (int i = 0; i < 10; ++i) grid.BlinkTick(bitmap);
     EXPECT_EQ(At(caret.left, caret.top + 4), clBlack);
+
+    // Scrolled so that the cursor's step is left of the view: neither digits nor caret are drawn
+    // over the track titles.
+    grid.SetFirstStep(8);
+    grid.BuildLines();
+    grid.Draw(bitmap);
+    EXPECT_EQ(grid.CaretRect(), TSERect{});
+    const int top = Line(6, 0).rect.top;  // the lines were rebuilt
+    for (int px = 0; px < 600; ++px) ASSERT_NE(At(px, top + 1), clBlue) << px;
 }
 
 }  // namespace
