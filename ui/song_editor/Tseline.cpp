@@ -101,7 +101,9 @@ void TSELines::Draw(TSECanvas& canvas)
 {
     const int hidden = scrolling_ && base_ != nullptr ? base_->GetFirstLine() : 0;
     int position = 0;
+    const int bottom = base_ != nullptr ? base_->GetArea().bottom : 0;
     for (TSELine* l = first_; l != nullptr; l = l->next_, ++position) {
+        if (base_ != nullptr && l->rect.top > bottom) break;  // the rest lies below the area
         if (position >= hidden) l->Draw(canvas);
     }
 }

@@ -86,7 +86,7 @@ public:
     // hides its first `firstLine` lines (top and bottom -1, no room). Returns the bottom of the
     // last line laid out (y - 1 when none takes room).
     int Layout(int y, int firstNumber);
-    // Draws every line that is not hidden.
+    // Draws every line that is neither hidden nor below the area.
     void Draw(TSECanvas& canvas);
 
     TSEPaneBase* Base() const { return base_; }

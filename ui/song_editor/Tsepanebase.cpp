@@ -112,8 +112,17 @@ std::vector<TSEBlock> Blocks(const TTrack& track, int firstStep, int length, int
 {
     std::vector<TSEBlock> blocks;
     const int s0 = std::max(firstStep - 16, 0);
+    // The first block starts just left of s0 with the scene in force there: a phrase placed
+    // further left still colours the steps up to the next scene.
     TSEBlock current{s0 - 1, 0, endMarker};
     bool found = false;
+    for (int s = s0 - 1; s >= 0; --s) {
+        if (const auto* scene = track.GetScene(s)) {
+            current.phraseIndex = scene->GetPhraseIndex();
+            found = true;
+            break;
+        }
+    }
     for (int s = s0; s < length; ++s) {
         const auto* scene = track.GetScene(s);
         if (scene == nullptr) continue;

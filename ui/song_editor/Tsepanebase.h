@@ -120,7 +120,9 @@ public:
     TSERect CaretRect() const { return caretRect_; }
 
     // Blocks of an arranger or rhythm track from step s0 = max(firstStep - 16, 0) to the end of
-    // the song: each from its scene to the next, the first one (from s0 - 1) without a phrase.
+    // the song: each from its scene to the next. The first one starts at s0 - 1 with the last scene
+    // placed before s0, or with the end marker (drawn white) when there is none; a track without
+    // any scene up to the song's end has no blocks.
     std::vector<TSEBlock> ArrangeBlocks(const TArrangerTrack& track) const;
     std::vector<TSEBlock> RhythmBlocks(const TRhythmTrack& track) const;
     TSEBlockStyle ArrangeBlockStyle(int phraseIndex) const;

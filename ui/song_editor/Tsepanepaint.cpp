@@ -60,6 +60,8 @@ const QStaticText& TSECanvas::Prepared(const QString& text)
 {
     auto it = cache_.texts.find(text);
     if (it == cache_.texts.end()) {
+        // Texts that are no longer shown are not worth keeping forever.
+        if (cache_.texts.size() >= 4096) cache_.texts.clear();
         QStaticText prepared(text);
         prepared.setTextFormat(Qt::PlainText);
         prepared.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -351,12 +353,14 @@ void TSEPaneBase::Draw(QImage& bitmap)
     topLines_.Draw(canvas);
     scrollLines_.Draw(canvas);
 
+    // The caret and the digits show only while the cursor's cell is in the data area.
     const TSELine* line = CursorLine();
-    if (line == nullptr) {
+    const int cursorX = XOfStep(cursorStep_);
+    if (line == nullptr || cursorX < area_.left + titleWidth_ + 1 || cursorX > area_.right) {
         caretRect_ = TSERect{};
         return;
     }
-    const int x = XOfStep(cursorStep_);
+    const int x = cursorX;
     const QString digits = QString::fromLatin1(digits_.c_str());
     const int w = canvas.TextWidth(digits);
     if (!digits_.empty()) {

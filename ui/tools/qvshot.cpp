@@ -25,6 +25,7 @@
 #include "ui/play/Tplayscreens.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
+#include "ui/song_editor/Tsegridshot.h"
 
 namespace {
 // Every question is answered with its default, without a window.
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
                    QStringLiteral("cc_roll_") + QString::fromLatin1(k.name));
     }
 
+    // The song grid of the start-up song, the cursor on an arranger track with two digits typed.
+    ok &= Save(SongGridScreenshot(songEditor.GetSong(), 900, 360), dir, QStringLiteral("song_grid"));
+
     // The song editor: the phrase list on a phrase tab, the tab holding the library's end marker and
     // a rhythm tab (with a rhythm phrase in it), each with an entry selected; the grid beside it.
     {
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
             songEditor.LstPhraseList->setCurrentRow(t.entry);
             ok &= Save(Grab(songEditor), dir, QStringLiteral("song_editor_") + QString::fromLatin1(t.name));
         }
-        ok &= Save(songEditor.PbxSongEditor->grab().toImage(), dir, QStringLiteral("song_grid"));
+        ok &= Save(songEditor.PbxSongEditor->grab().toImage(), dir, QStringLiteral("song_editor_grid"));
         songEditor.hide();
     }
 

@@ -1,0 +1,40 @@
+#include "ui/song_editor/Tsegridshot.h"
+
+#include "song/Tcommand.h"
+#include "song/Tsong.h"
+#include "ui/song_editor/Tsegridowner.h"
+#include "ui/song_editor/Tsepanebase.h"
+
+namespace {
+// Holds the keyboard focus and takes no command (the shot never commits its digits).
+class ShotOwner : public TSEGridOwner {
+public:
+    void RecordSongCommand(std::unique_ptr<TCommand>) override {}
+    bool GridHasFocus() const override { return true; }
+    void RepaintGrid() override {}
+    void RepaintGridRect(int, int, int, int) override {}
+    void RepaintPalettes() override {}
+    void RepaintTwelveKey() override {}
+    void ActivateScalePaletteKeyIn() override {}
+    void ActivateChordPaletteKeyIn() override {}
+    void OpenPhraseAtStep(int, int) override {}
+};
+}  // namespace
+
+QImage SongGridScreenshot(TSong& song, int width, int height)
+{
+    ShotOwner owner;
+    TSEPaneBase grid(&owner, &song);
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    grid.SetArea(TSERect{0, 0, width, height});
+    grid.BuildLines();
+    if (song.getArrangerTrackCount() > 0) {
+        grid.SetCursorRow(kSEKindArranger);
+        for (int i = 0; i < 4; ++i) grid.CursorRight();
+        grid.TypeDigit(1);
+        grid.TypeDigit(2);
+    }
+    grid.BuildLines();
+    grid.Draw(bitmap);
+    return bitmap;
+}
