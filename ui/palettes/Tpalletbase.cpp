@@ -158,6 +158,9 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     BtnRight = new QPushButton(QStringLiteral("→"), PnlLocation);
     BtnRight->setObjectName("BtnRight");
     BtnRight->setGeometry(42, 46, 36, 26);
+    // The chord palette's shift column begins 6 pixels above the panel's bottom edge: its caption
+    // stays readable on top.
+    PbxShift->raise();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
