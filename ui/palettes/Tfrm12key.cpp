@@ -85,9 +85,11 @@ void TFrm12Key::Repaint() {
                           : scale.hasNote(note) ? kScaleToneColour
                                                 : kOutsideScaleColour;
         QFrame* panel = PnlKey[static_cast<size_t>(i)];
-        QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, Colour(rgb));
-        panel->setPalette(palette);
+        if (panel->palette().color(QPalette::Window) != Colour(rgb)) {
+            QPalette palette = panel->palette();
+            palette.setColor(QPalette::Window, Colour(rgb));
+            panel->setPalette(palette);
+        }
         LblKey[static_cast<size_t>(i)]->setVisible((keyMask_ & kBitTable[static_cast<size_t>(i)]) != 0);
     }
     PbxNoteName->Repaint();

@@ -89,8 +89,11 @@ void TPalletPaintBox::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+// The second press of a double click is a mouse down too, then the double click.
 void TPalletPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onDblClick_) onDblClick_();
+    if (event->button() != Qt::LeftButton) return;
+    mousePressEvent(event);
+    if (onDblClick_) onDblClick_();
 }
 
 // ---- TFrmPalletBase ----
@@ -134,6 +137,8 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     // The palette keys' focus target lies under the location panel: it takes keys, it shows nothing.
     CmbKeyIn = MakeList(this, "CmbKeyIn", layout.keyInX, layout.keyInY, 58);
     CmbKeyIn->installEventFilter(this);
+    // The palette keys have the focus whenever the window becomes active.
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
 
     PnlLocation = new QFrame(this);
     PnlLocation->setObjectName("PnlLocation");
@@ -153,6 +158,9 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     BtnRight = new QPushButton(QStringLiteral("→"), PnlLocation);
     BtnRight->setObjectName("BtnRight");
     BtnRight->setGeometry(42, 46, 36, 26);
+    // The chord palette's shift column begins 6 pixels above the panel's bottom edge: its caption
+    // stays readable on top.
+    PbxShift->raise();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -248,6 +256,7 @@ void TFrmPalletBase::syncToLocation() {
 }
 
 bool TFrmPalletBase::OwnerKeyDown(TVclKey key, TShiftState shift) {
+    if (song_ == nullptr) return false;
     const bool ctrl = shift.Contains(ssCtrl);
     const bool withShift = shift.Contains(ssShift);
     switch (key) {
