@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -351,4 +352,63 @@ TEST_F(SongEditorTest, APhraseEditorsCloseBoxClosesTheSongEditorAfterItself) {
     EXPECT_EQ(dialogs.Messages().size(), 3u);
     EXPECT_TRUE(editor->Closing());
     EXPECT_EQ(editor->Recorder().Count(), 0);
+}
+
+TEST_F(SongEditorTest, PaintBoxClicksMoveTheCursorAndADoubleClickOpensASequencerTrack) {
+    editor->show();
+    editor->resize(900, 560);
+    QCoreApplication::processEvents();
+    const TSELine* track = Grid().FindLine(kSEKindSequencer, 1);
+    ASSERT_NE(track, nullptr);
+    const int step = 5;
+    // Paint-box coordinates: the bitmap lies one pixel right and down of the box's corner.
+    const QPoint cell(Grid().XOfStep(step) + Grid().GetStepWidth() / 2 + 1, (track->rect.top + track->rect.bottom) / 2 + 1);
+
+    QTest::mouseClick(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_EQ(Grid().GetCursorKind(), kSEKindSequencer);
+    EXPECT_EQ(Grid().GetCursorIndex(), 1);
+    EXPECT_EQ(Grid().GetCursorStep(), step);
+    EXPECT_EQ(editor->GetCursorStep(), step);
+    EXPECT_TRUE(editor->CmbSongEditor->hasFocus());
+
+    QTest::mouseDClick(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, cell);
+    TFrmPhraseEditor& opened = editor->PhraseEditor(1);
+    EXPECT_TRUE(opened.isVisible());
+    EXPECT_EQ(opened.PhraseNumber(), 2001);
+    EXPECT_EQ(opened.ScbPianoRollH->value(), step);
+
+    // The caret blinks on the window's 100 ms timer while the grid has the keys.
+    const int countdown = Grid().GetBlinkCountdown();
+    QTest::qWait(350);
+    EXPECT_NE(Grid().GetBlinkCountdown(), countdown);
+}
+
+TEST_F(SongEditorTest, WindowPositionResetPlacesAllFourWindows) {
+    editor->ScalePalette().show();
+    editor->ChordPalette().show();
+    editor->TwelveKey().show();
+    editor->show();
+    QCoreApplication::processEvents();
+    editor->MitInitLayout->trigger();
+    const QRect work = editor->screen()->availableGeometry();
+    const QRect s = editor->ScalePalette().frameGeometry();
+    const QRect c = editor->ChordPalette().frameGeometry();
+    const QRect k = editor->TwelveKey().frameGeometry();
+    const QRect song = editor->frameGeometry();
+    EXPECT_EQ(song.topLeft(), work.topLeft());
+    EXPECT_EQ(s.left(), work.left());
+    EXPECT_EQ(k.right(), work.right());
+    if (work.height() < s.height() + 300) {
+        EXPECT_EQ(song.height(), 300);
+        EXPECT_EQ(song.width(), work.width() - k.width());
+        EXPECT_EQ(s.bottom(), work.bottom());
+        EXPECT_EQ(c.left(), work.left() + s.width());
+        EXPECT_EQ(k.top(), work.top());
+    } else {
+        EXPECT_EQ(song.height(), work.height() - s.height() - 16);
+        EXPECT_EQ(song.width(), work.width());
+        EXPECT_EQ(s.bottom(), work.bottom() - 8);
+        EXPECT_EQ(c.left(), work.left() + s.width() + 8);
+        EXPECT_EQ(k.top(), s.top());
+    }
 }
