@@ -274,6 +274,15 @@ TEST_F(SongEditorTest, WheelStaysWithinTheMeasuresAndMovesTheBar) {
     editor->ScbHBar->setValue(2);
     EXPECT_EQ(Grid().GetFirstStep(), Grid().MeasureToStep(2, 0));
     EXPECT_EQ(editor->ScbHBar->maximum(), measures);
+    EXPECT_EQ(editor->ScbVBar->maximum(), std::max(0, Grid().ScrollLineCount() - 1));
+
+    // The cursor walking out of the view scrolls the grid; the bar and the wheel follow it.
+    editor->ScbHBar->setValue(0);
+    while (Grid().GetFirstStep() == 0 && Grid().GetCursorStep() < Grid().SongLength()) Key(VK_RIGHT);
+    ASSERT_GT(Grid().GetFirstStep(), 0);
+    const int shown = Grid().StepToMeasure(Grid().GetFirstStep()).measure;
+    EXPECT_EQ(editor->ScbHBar->value(), shown);
+    EXPECT_EQ(editor->WheelMeasure(), shown);
 }
 
 TEST_F(SongEditorTest, HidingThePhraseAreaMovesTheGridAndTheBarToTheLeftEdge) {

@@ -75,16 +75,14 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     song_->Attach(this);
     FillStartupContent(*song_);
 
-    for (auto& editor : phraseEditors_) {
-        editor = std::make_unique<TFrmPhraseEditor>(*this);
-        editor->installEventFilter(this);
-    }
+    for (auto& editor : phraseEditors_) editor = std::make_unique<TFrmPhraseEditor>(*this);
     scalePalette_ = std::make_unique<TFrmScalePallet>(*this);
     chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
     twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
     grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
 
-    // The window sees the shortcuts of its controls before they do.
+    // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
+    // and the phrase editors' hiding.
     qApp->installEventFilter(this);
     FormCreate();
 
