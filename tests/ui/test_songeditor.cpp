@@ -421,3 +421,18 @@ TEST_F(SongEditorTest, WindowPositionResetPlacesAllFourWindows) {
         EXPECT_EQ(k.top(), s.top());
     }
 }
+
+TEST_F(SongEditorTest, HidingTheLastWindowOnScreenEndsTheProgramOnlyWhileTheSongEditorIsHidden) {
+    TFrmPhraseEditor& first = editor->PhraseEditor(0);
+    editor->show();
+    first.MitPEClose->trigger();
+    QTest::qWait(20);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_FALSE(editor->Closing());
+
+    ASSERT_TRUE(editor->OpenPhraseEditor(3));
+    editor->hide();
+    editor->PhraseEditor(0).MitPEClose->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(editor->Closing());
+}
