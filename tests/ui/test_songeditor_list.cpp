@@ -167,6 +167,24 @@ TEST_F(PhraseListTest, CopiedPhraseIsPastedAsACopyAndCutRemovesTheOriginal) {
     EXPECT_EQ(editor->Recorder().UndoName(), "23番 フレーズへのペースト");
 }
 
+TEST_F(PhraseListTest, ARhythmIsPastedIntoTheRhythmLibraryAsARhythm) {
+    auto rhythm = std::make_unique<TPhrase>(&Song(), TPhrase::TypeRhythm);
+    rhythm->SetName("ドラム");
+    Song().SetPhrase(1038, std::move(rhythm));
+    Select(6, 18);
+    ASSERT_EQ(editor->SelectedPhraseNumber(), 1038);
+    ASSERT_TRUE(Run(editor->MitCopy));
+    EXPECT_EQ(editor->ClipboardKind(), kSongClipRhythm);
+
+    Select(5, 0);
+    ASSERT_TRUE(Run(editor->MitPaste));
+    const TPhrase* pasted = Song().GetPhrase(1000);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetType(), TPhrase::TypeRhythm);
+    EXPECT_EQ(pasted->GetName(), "ドラム");
+    EXPECT_EQ(editor->Recorder().UndoName(), "1000番 フレーズへのペースト");
+}
+
 TEST_F(PhraseListTest, PasteIsRefusedAcrossLibrariesAndOntoTheEndMarkers) {
     // A rhythm entry's text.
     Select(5, 2);
@@ -196,6 +214,12 @@ TEST_F(PhraseListTest, PasteIsRefusedAcrossLibrariesAndOntoTheEndMarkers) {
     editor->MitPaste->trigger();
     EXPECT_EQ(editor->Recorder().Count(), 0);
     EXPECT_TRUE(dialogs.Messages().empty());
+    // Their keys do nothing either: the clipboard keeps entry 00.
+    const std::string copied = Clipboard();
+    QTest::keyClick(editor->LstPhraseList, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(editor->LstPhraseList, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), copied);
+    EXPECT_EQ(editor->Recorder().Count(), 0);
 
     // A text that is not the song editor's disables Paste.
     QApplication::clipboard()->setText(QStringLiteral("Quintavard\r\nPhraseEditor\r\nNotes\r\nNote 0,0,48,96\r\n"));

@@ -1,5 +1,6 @@
 // The song editor's phrase list: the panel with its labels and tabs, drawing the entries, opening
 // a phrase, Delete, the Edit menu's cut, copy and paste, and dragging an entry out.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -168,8 +169,15 @@ bool TFrmSongEditor::PhraseListEvent(QObject* watched, QEvent* event) {
             return false;
         }
     }
-    if (watched == LstPhraseList && event->type() == QEvent::KeyPress)
-        return LstPhraseListKeyDown(static_cast<QKeyEvent&>(*event));
+    if (watched == LstPhraseList && event->type() == QEvent::KeyPress) {
+        auto& key = static_cast<QKeyEvent&>(*event);
+        // An Edit menu key whose item is disabled reaches the list: the list's own copy (the
+        // entry's caption) must not take its place.
+        const QKeySequence pressed(key.keyCombination());
+        for (const QAction* item : {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll})
+            if (item->shortcut() == pressed) return true;
+        return LstPhraseListKeyDown(key);
+    }
     return false;
 }
 
