@@ -99,7 +99,8 @@ public:
     virtual std::unique_ptr<TCommand> MakeSetCommand(int step) const = 0;
     // The undoable command that removes the scene stored at `step`; none without a song.
     virtual std::unique_ptr<TCommand> MakeRemoveCommand(int step) const = 0;
-    // Renders every paint box, the location, and refills the analysis lists (the form's paint).
+    // Renders every paint box, shows the location and refills the analysis lists. The owner calls
+    // it whenever its location moves; the song's notifications and the held keys repaint too.
     void Repaint();
     // The song changed.
     void UpdateView() override { Repaint(); }
