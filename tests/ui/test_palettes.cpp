@@ -337,6 +337,11 @@ TEST_F(Palettes, KeysReachTheOwnerWhichStoresAndRemovesScenes) {
     EXPECT_EQ(chord.CursorColumn(), 25);
     EXPECT_EQ(chord.CursorRow(), 11);
     EXPECT_EQ(chord.CursorShift(), 1);
+    const TChordScene selected = chord.SelectedChord();
+    EXPECT_EQ(selected.getID(), 25);
+    EXPECT_EQ(selected.getRootID(), 0);
+    EXPECT_EQ(selected.getShift(), 1);
+    EXPECT_EQ(selected.getDisplayText(), "C USER2");
     QTest::keyClick(keys, Qt::Key_Return);
     const TChordScene* stored = owner.song->getChordSceneAt(0);
     ASSERT_NE(stored, nullptr);

@@ -77,6 +77,8 @@ public:
     ~TFrmPalletBase() override;
 
     // ---- what the owner calls ----
+    // The cursor operations below change the selection only; the caller repaints (OwnerKeyDown
+    // and the key handler do).
     // Column +1 wraps from the last id to 0, -1 from 0 to the last id.
     void moveCursorColumn(int delta);
     // Row +1 wraps from 11 to 0, -1 from 0 to 11.
