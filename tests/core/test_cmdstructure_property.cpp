@@ -11,12 +11,12 @@
 
 #include "NoticeRecorder.h"
 #include "PhraseFactory.h"
-#include "SongDump.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdsong.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
+#include "song/Tsongfile.h"
 #include "song/Tstartup.h"
 
 namespace {
@@ -132,7 +132,7 @@ private:
     TestPhraseOwner owner_;
 };
 
-std::string Text(const TSong& song) { return SongDump(song); }
+std::string Text(const TSong& song) { return Song2Text(song); }
 
 bool ListsMatchMeasures(const TSong& song) { return song.getStepCount() == song.getTotalEighths(); }
 
