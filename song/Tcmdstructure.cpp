@@ -112,6 +112,8 @@ TStepSplice InsertSplice(const TSong& song, int index, int count, int timesID)
     if (index < 0 || index > song.getMeasureCount()) throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 1);
     if (count < 1 || count > kMaxInsertMeasures)
         throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 2, "小節数は1～100の範囲で入力して下さい");
+    if (song.getMeasureCount() + count > kMaxMeasures)
+        throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 2, "ソングの小節数は9999までです");
     const TMeasure measure(timesID);
     return {song.getMeasureStartEighth(index), 0, count * measure.getEighths()};
 }
@@ -471,9 +473,9 @@ std::string TCmdMeaTimes::GetName() const { return "拍子(" + timesText(measure
 // ---- texts ----
 
 TCmdSngText::TCmdSngText(TSong* song, int step, const std::string& text)
-    : song_(song), step_(step), old_(song->getText(step))
+    : song_(song), step_(step), oldLength_(song->getStepCount()), old_(song->getText(step))
 {
-    if (step < 0 || step >= song->getStepCount()) throw TQvErr("TCmdSngText::TCmdSngText", 1);
+    if (step < 0 || step >= std::max(oldLength_, song->getTotalEighths())) throw TQvErr("TCmdSngText::TCmdSngText", 1);
     CheckSongText(text);
     if (!text.empty()) new_ = text;
 }
@@ -484,7 +486,17 @@ void TCmdSngText::Apply(const std::optional<std::string>& text)
     Changed(*song_);
 }
 
-void TCmdSngText::Execute() { Apply(new_); }
-void TCmdSngText::Undo() { Apply(old_); }
+void TCmdSngText::Execute()
+{
+    if (step_ >= song_->getStepCount()) song_->setLength(song_->getTotalEighths());
+    Apply(new_);
+}
+
+void TCmdSngText::Undo()
+{
+    song_->setText(step_, old_);
+    song_->setLength(oldLength_);
+    Changed(*song_);
+}
 
 std::string TCmdSngText::GetName() const { return new_ ? "テキストの設定" : "テキストの削除"; }

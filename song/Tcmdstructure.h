@@ -23,6 +23,7 @@ class TSong;
 // ---- input checks (TQvErr kind 2 with the message to show) ----
 
 inline constexpr int kMaxInsertMeasures = 100;
+inline constexpr int kMaxMeasures = 9999;  // a song's measures in all
 inline constexpr int kMaxTrackNameLength = 32;  // UTF-16 code units, as a phrase name
 inline constexpr int kMaxSongTextLength = 100;  // UTF-16 code units; keeps a saved line short
 
@@ -173,7 +174,7 @@ private:
 };
 
 // Inserts `count` measures of signature `timesID` before measure `index` (0..count of measures;
-// the count appends at the end).
+// the count appends at the end). A song holds at most kMaxMeasures measures.
 class TCmdMeaInsert : public TCmdMeasureSplice {
 public:
     TCmdMeaInsert(TSong* song, int index, int count, int timesID);
@@ -213,7 +214,10 @@ private:
 // ---- texts ----
 
 // Sets the text entry of a step; an empty text removes it. The text is checked with
-// CheckSongText; a step outside the song's texts raises kind 1 "TCmdSngText::TCmdSngText".
+// CheckSongText. A step inside the song's measures but past the per-step lists (which keep their
+// length while the measures change without a measure edit) first lengthens the lists to the
+// measures' total; undo gives them back their length. A step outside both raises kind 1
+// "TCmdSngText::TCmdSngText".
 class TCmdSngText : public TCommand {
 public:
     TCmdSngText(TSong* song, int step, const std::string& text);
@@ -229,5 +233,6 @@ private:
 
     TSong* song_;
     int step_;
+    int oldLength_;
     std::optional<std::string> old_, new_;
 };

@@ -281,6 +281,15 @@ TEST_F(Structure, MeasureCommandsRefuseWhatTheyCannotDo)
         EXPECT_EQ(e.Message(), "最後の小節は削除できません");
     }
     EXPECT_EQ(TCmdMeaTimes(&song, 0, 5).GetName(), "拍子(6/8)に変更");
+
+    while (song.getMeasureCount() < kMaxMeasures - 1) song.addMeasure(TMeasure(1));
+    EXPECT_NO_THROW(TCmdMeaInsert(&song, 0, 1, 1));
+    try {
+        TCmdMeaInsert(&song, 0, 2, 1);
+        ADD_FAILURE() << "the song grew past its measure limit";
+    } catch (const TQvErr& e) {
+        EXPECT_EQ(e.Message(), "ソングの小節数は9999までです");
+    }
 }
 
 TEST_F(Structure, RemovedTrackComesBackWholeAtItsPlace)
@@ -417,6 +426,20 @@ TEST_F(Structure, TextIsSetReplacedAndRemovedByAnEmptyText)
     EXPECT_FALSE(TCmdSngText(&song, 6, "").Changes());
     EXPECT_THROW(TCmdSngText(&song, 64, "x"), TQvErr);
     EXPECT_THROW(TCmdSngText(&song, -1, "x"), TQvErr);
+}
+
+TEST_F(Structure, TextPastTheListsInsideTheMeasuresLengthensTheLists)
+{
+    song.addMeasure(TMeasure(1));  // 72 steps of measures, lists of 64
+    rec.Record(std::make_unique<TCmdSngText>(&song, 70, "終わり"));
+    EXPECT_EQ(*song.getText(70), "終わり");
+    ExpectListsMatchLength();
+    rec.Undo();
+    EXPECT_EQ(song.getStepCount(), 64);
+    EXPECT_EQ(arr->GetStepCount(), 64);
+    rec.Redo();
+    EXPECT_EQ(*song.getText(70), "終わり");
+    EXPECT_THROW(TCmdSngText(&song, 72, "x"), TQvErr);
 }
 
 TEST(StructureInput, ChecksGiveTheMessageToShow)

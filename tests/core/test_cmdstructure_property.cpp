@@ -4,6 +4,7 @@
 // forth passes through the same songs, and measures inserted then removed leave the song as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -73,7 +74,8 @@ public:
         case 7:
             return std::make_unique<TCmdMeaTimes>(&song, Int(0, measures - 1), Int(0, 8));
         default:
-            return std::make_unique<TCmdSngText>(&song, Int(0, song.getStepCount() - 1), Chance(25) ? "" : Text(30));
+            return std::make_unique<TCmdSngText>(&song, Int(0, std::max(song.getStepCount(), song.getTotalEighths()) - 1),
+                                                 Chance(25) ? "" : Text(30));
         }
     }
 
