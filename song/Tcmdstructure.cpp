@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -32,16 +33,39 @@ bool HasControlCharacter(const std::string& text)
     });
 }
 
-// Decimal digits with blanks around them; none for anything else.
+// Decimal digits, half or full width, with blanks of either width around them; none for anything
+// else. A number too long to matter reads as a large value, so a range check refuses it.
 std::optional<int> ReadDecimal(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::nullopt;
-    const size_t last = text.find_last_not_of(' ');
-    const std::string digits = text.substr(first, last - first + 1);
-    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoi(digits);
+    std::string digits;
+    bool ended = false;  // a blank after the digits
+    for (size_t i = 0; i < text.size();) {
+        char digit = 0;
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text.compare(i, 3, "\xE3\x80\x80") == 0) {  // full-width blank
+            i += 3;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            digit = text[i++];
+        } else if (text.compare(i, 2, "\xEF\xBC") == 0 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0x90 && static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+            digit = static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90));
+            i += 3;
+        } else {
+            return std::nullopt;
+        }
+        if (!digit) {
+            ended = !digits.empty();
+            continue;
+        }
+        if (ended) return std::nullopt;  // blanks between digits
+        digits += digit;
+    }
+    if (digits.empty()) return std::nullopt;
+    const size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string::npos) return 0;
+    if (digits.size() - significant > 9) return 1000000000;
+    return std::stoi(digits.substr(significant));
 }
 
 void CheckChannel(int channel, const char* location)
@@ -66,7 +90,7 @@ std::unique_ptr<TMidiTrack> NewTrack(TSong* song, TTrackKind kind)
 }
 
 template <class T>
-bool AnyStartsIn(const T& track, int firstTick, int endTick)
+bool AnyStartsIn(const T& track, int64_t firstTick, int64_t endTick)
 {
     return std::any_of(track.begin(), track.end(),
                        [&](const auto& e) { return e.position >= firstTick && e.position < endTick; });
@@ -97,8 +121,24 @@ void SpliceTicks(T& track, int at, int removed, int inserted)
 template <class TTrack>
 bool SceneIn(const TTrack& track, int first, int end)
 {
-    for (int s = first; s < end; ++s)
+    end = std::min(end, track.GetStepCount());
+    for (int s = std::max(first, 0); s < end; ++s)
         if (track.GetScene(s)) return true;
+    return false;
+}
+
+// A text or a scene in the steps first..end - 1 of the per-step lists.
+bool StepContentIn(const TSong& song, int first, int end)
+{
+    const int last = std::min(end, song.getStepCount());
+    for (int s = std::max(first, 0); s < last; ++s) {
+        if (song.getText(s) || song.getScaleProgress().getSceneAt(s) || song.getChordProgress().getSceneAt(s))
+            return true;
+    }
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i)
+        if (SceneIn(*song.getArrangerTrack(i), first, end)) return true;
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i)
+        if (SceneIn(*song.getRhythmTrack(i), first, end)) return true;
     return false;
 }
 
@@ -189,16 +229,8 @@ int DefaultTrackChannel(TTrackKind kind) { return kind == TTrackKind::Rhythm ? 9
 bool SongHasContentIn(const TSong& song, int first, int count)
 {
     if (count <= 0) return false;
-    const int end = first + count;
-    for (int s = first; s < end; ++s) {
-        if (song.getText(s) || song.getScaleProgress().getSceneAt(s) || song.getChordProgress().getSceneAt(s))
-            return true;
-    }
-    for (int i = 0; i < song.getArrangerTrackCount(); ++i)
-        if (SceneIn(*song.getArrangerTrack(i), first, end)) return true;
-    for (int i = 0; i < song.getRhythmTrackCount(); ++i)
-        if (SceneIn(*song.getRhythmTrack(i), first, end)) return true;
-    const int firstTick = first * kTicksPerStep, endTick = end * kTicksPerStep;
+    if (StepContentIn(song, first, first + count)) return true;
+    const int64_t firstTick = int64_t{first} * kTicksPerStep, endTick = (int64_t{first} + count) * kTicksPerStep;
     for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
         const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
         if (AnyStartsIn(phrase.GetNoteTrack(), firstTick, endTick)) return true;
@@ -418,7 +450,13 @@ TCmdMeasureSplice::TCmdMeasureSplice(TSong* song, TStepSplice splice)
 
 TCmdMeasureSplice::~TCmdMeasureSplice() = default;
 
-bool TCmdMeasureSplice::DropsContent() const { return SongHasContentIn(*song_, at_, removed_); }
+bool TCmdMeasureSplice::DropsContent() const
+{
+    // Besides the removed steps, lists longer than the measures lose their tail to the new length.
+    const TSong& song = *song_;
+    return SongHasContentIn(song, at_, removed_) ||
+           StepContentIn(song, std::max(at_ + removed_, song.getTotalEighths()), song.getStepCount());
+}
 
 void TCmdMeasureSplice::Execute()
 {

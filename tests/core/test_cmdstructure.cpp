@@ -244,6 +244,23 @@ TEST_F(Structure, MeasureEditAlignsListsThatDifferFromTheMeasures)
     EXPECT_EQ(ChordSteps(), std::vector<int>{63});
 }
 
+TEST_F(Structure, ListsLongerThanTheMeasuresLoseTheirTail)
+{
+    song.setLength(80);  // as a file may give them
+    Chord(70, 2);
+    auto cmd = std::make_unique<TCmdMeaTimes>(&song, 0, 1);  // the same signature
+    EXPECT_TRUE(cmd->DropsContent());
+    rec.Record(std::move(cmd));
+    ExpectListsMatchLength();
+    EXPECT_TRUE(ChordSteps().empty());
+    rec.Undo();
+    EXPECT_EQ(song.getStepCount(), 80);
+    EXPECT_EQ(ChordSteps(), std::vector<int>{70});
+
+    song.setChordSceneAt(70, nullptr);
+    EXPECT_FALSE(TCmdMeaTimes(&song, 0, 1).DropsContent());
+}
+
 TEST_F(Structure, MeasureCommandsRefuseWhatTheyCannotDo)
 {
     struct Case {
@@ -447,6 +464,8 @@ TEST(StructureInput, ChecksGiveTheMessageToShow)
     EXPECT_EQ(ParseTrackChannel("0"), 0);
     EXPECT_EQ(ParseTrackChannel(" 15 "), 15);
     EXPECT_EQ(ParseTrackChannel("09"), 9);
+    EXPECT_EQ(ParseTrackChannel("１５"), 15);  // typed with the input method on
+    EXPECT_EQ(ParseTrackChannel("\xE3\x80\x80" "3 "), 3);
     EXPECT_EQ(ParseInsertMeasureCount("100"), 100);
 
     struct Case {
@@ -458,7 +477,9 @@ TEST(StructureInput, ChecksGiveTheMessageToShow)
         {[] { ParseTrackChannel("-1"); }, "チャンネルは数値で入力して下さい"},
         {[] { ParseTrackChannel(""); }, "チャンネルは数値で入力して下さい"},
         {[] { ParseTrackChannel("1a"); }, "チャンネルは数値で入力して下さい"},
-        {[] { ParseTrackChannel("99999999999"); }, "チャンネルは数値で入力して下さい"},
+        {[] { ParseTrackChannel("99999999999"); }, "チャンネルは0～15の範囲で入力して下さい"},
+        {[] { ParseTrackChannel("1 5"); }, "チャンネルは数値で入力して下さい"},
+        {[] { ParseTrackChannel("１a"); }, "チャンネルは数値で入力して下さい"},
         {[] { ParseInsertMeasureCount("0"); }, "小節数は1～100の範囲で入力して下さい"},
         {[] { ParseInsertMeasureCount("x"); }, "小節数は数値で入力して下さい"},
         {[] { CheckTrackName(TTrackKind::Arranger, std::string(33, 'a')); },
