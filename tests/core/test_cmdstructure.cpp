@@ -459,6 +459,47 @@ TEST_F(Structure, TextPastTheListsInsideTheMeasuresLengthensTheLists)
     EXPECT_THROW(TCmdSngText(&song, 72, "x"), TQvErr);
 }
 
+TEST(SongShapeOperations, TracksMoveAnyDistanceAndStepsSpliceAsFarAsAListReaches)
+{
+    TSong song;
+    std::vector<TRhythmTrack*> t;
+    for (int i = 0; i < 3; ++i) t.push_back(song.addRhythmTrack(std::make_unique<TRhythmTrack>(&song)));
+    auto order = [&] {
+        std::vector<TRhythmTrack*> v;
+        for (int i = 0; i < song.getRhythmTrackCount(); ++i) v.push_back(song.getRhythmTrack(i));
+        return v;
+    };
+    song.moveTrack(TTrackKind::Rhythm, 0, 2);
+    EXPECT_EQ(order(), (std::vector<TRhythmTrack*>{t[1], t[2], t[0]}));
+    song.moveTrack(TTrackKind::Rhythm, 2, 0);
+    EXPECT_EQ(order(), t);
+    EXPECT_THROW(song.moveTrack(TTrackKind::Rhythm, 0, 3), TQvErr);
+    EXPECT_THROW(song.insertTrack(TTrackKind::Rhythm, 0, std::make_unique<TArrangerTrack>(&song)), TQvErr);
+    EXPECT_THROW(song.insertTrack(TTrackKind::Arranger, 1, std::make_unique<TArrangerTrack>(&song)), TQvErr);
+    EXPECT_THROW(song.removeTrack(TTrackKind::Sequencer, 0), TQvErr);
+    EXPECT_EQ(song.getArrangerTrackCount(), 0);
+
+    // A track shorter than the song's lists is spliced only where it reaches.
+    t[0]->Resize(10);
+    t[0]->SetScene(9, std::make_unique<TRhythmScene>(1));
+    song.setText(9, "x");
+    song.setText(63, "end");
+    song.insertSteps(9, 3);
+    EXPECT_EQ(song.getStepCount(), 67);
+    EXPECT_EQ(*song.getText(12), "x");
+    EXPECT_EQ(t[0]->GetStepCount(), 13);
+    EXPECT_NE(t[0]->GetScene(12), nullptr);
+    song.insertSteps(67, 5);  // at the end: nothing to move
+    EXPECT_EQ(song.getStepCount(), 67);
+    song.removeSteps(60, 100);  // past the end: removed to the end
+    EXPECT_EQ(song.getStepCount(), 60);
+    EXPECT_EQ(song.getScaleProgress().getStepCount(), 60);
+    song.removeSteps(0, 12);
+    EXPECT_EQ(t[0]->GetStepCount(), 1);
+    EXPECT_NE(t[0]->GetScene(0), nullptr);
+    EXPECT_EQ(*song.getText(0), "x");
+}
+
 TEST(StructureInput, ChecksGiveTheMessageToShow)
 {
     EXPECT_EQ(ParseTrackChannel("0"), 0);
