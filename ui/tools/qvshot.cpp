@@ -19,6 +19,7 @@
 #include "ui/phrase_editor/Tpeccshot.h"
 #include "ui/phrase_editor/Tpepianorollshot.h"
 #include "ui/phrase_editor/Tpeowner.h"
+#include "ui/palettes/Tpalletshot.h"
 #include "ui/play/Tplayscreens.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
@@ -116,5 +117,6 @@ int main(int argc, char** argv) {
     ok &= Save(ProgSelScreenshot(songEditor.ToneDatabase(), tone), dir, QStringLiteral("tone_dialog"));
     const TPhrase* first = songEditor.GetSong().GetPhrase(0);
     if (first != nullptr) ok &= Save(PlayPhraseScreenshot(*first, 0), dir, QStringLiteral("test_play"));
+    for (const auto& [name, picture] : PalletScreenshots(songEditor.GetSong())) ok &= Save(picture, dir, name);
     return ok ? 0 : 1;
 }

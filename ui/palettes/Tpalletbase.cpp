@@ -1,0 +1,561 @@
+#include "ui/palettes/Tpalletbase.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "model/Globalvalue.h"
+#include "model/Ttonebits.h"
+#include "play/Tmidiout.h"
+#include "song/Tsong.h"
+#include "ui/common/Tcolors.h"
+#include "ui/common/Tfonts.h"
+#include "ui/palettes/Tpalletowner.h"
+
+namespace {
+
+constexpr int kNameHeight = 85;
+constexpr int kNameLineY = 84;
+constexpr int kGridHeight = 193;
+constexpr int kNoteWidth = 25;
+constexpr int kShiftWidth = 58;
+constexpr int kShiftHeight = 173;
+constexpr int kLocationWidth = 82;
+constexpr int kLocationHeight = 78;
+constexpr uint8_t kAuditionChannel = 0;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int width) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setGeometry(x, y, width, 21);
+    return list;
+}
+
+// The shift column's label of a shift: " 00", "+01", "-04".
+QString ShiftLabel(int shift) { return shift == 0 ? QStringLiteral(" 00") : QString::asprintf("%+.2d", shift); }
+
+QFont Bolded(QFont font, bool bold) {
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+// ---- TPalletPaintBox ----
+
+TPalletPaintBox::TPalletPaintBox(QWidget* parent, const char* name, int x, int y, int width, int height)
+    : QWidget(parent), image_(width, height, QImage::Format_RGB32) {
+    setObjectName(name);
+    setGeometry(x, y, width, height);
+    image_.fill(Qt::white);
+}
+
+void TPalletPaintBox::Repaint() {
+    if (onPaint_) {
+        QPainter painter(&image_);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        onPaint_(painter);
+    }
+    update();
+}
+
+void TPalletPaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+void TPalletPaintBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onMouseDown_) {
+        const QPoint p = event->position().toPoint();
+        onMouseDown_(p.x(), p.y());
+    }
+}
+
+// The second press of a double click is a mouse down too, then the double click.
+void TPalletPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    mousePressEvent(event);
+    if (onDblClick_) onDblClick_();
+}
+
+// ---- TFrmPalletBase ----
+
+TFrmPalletBase::TFrmPalletBase(TPalletOwner& owner, const TLayout& layout, int columns, int lineMode,
+                               const QString& caption, const char* objectName, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+      owner_(owner),
+      columns_(std::clamp(columns, 1, TPalletFit::kMaxColumns)),
+      lineMode_(lineMode) {
+    setObjectName(objectName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls(layout, caption);
+}
+
+TFrmPalletBase::~TFrmPalletBase() {
+    // FormDestroy. The controls go after this body: nothing may call back into the form then.
+    Timer1->stop();
+    CmbKeyIn->removeEventFilter(this);
+    StopAudition();
+    if (song_ != nullptr) song_->Detach(this);
+}
+
+void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption) {
+    setWindowTitle(caption);
+    setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+    setFixedSize(layout.clientWidth, 317);
+
+    PbxName = new TPalletPaintBox(this, "PbxName", 32, 32, layout.gridWidth, kNameHeight);
+    PbxNote = new TPalletPaintBox(this, "PbxNote", 8, 116, kNoteWidth, kGridHeight);
+    PbxPallet = new TPalletPaintBox(this, "PbxPallet", 32, 116, layout.gridWidth, kGridHeight);
+    PbxShift = new TPalletPaintBox(this, "PbxShift", layout.shiftX, layout.shiftY, kShiftWidth, kShiftHeight);
+    PbxShift->setFont(PixelFont(QStringLiteral("ＭＳゴシック"), 12));
+
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Anlz Track"), 8, 8);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("Anlz Width"), 200, 8);
+    CmbAnaTrk = MakeList(this, "CmbAnaTrk", 62, 5, 129);
+    CmbAnaLen = MakeList(this, "CmbAnaLen", 257, 5, 48);
+    CmbAnaLen->addItems({QStringLiteral("8分"), QStringLiteral("4分"), QStringLiteral("2分"), QStringLiteral("小節")});
+    CmbAnaLen->setCurrentIndex(0);
+    // The palette keys' focus target lies under the location panel: it takes keys, it shows nothing.
+    CmbKeyIn = MakeList(this, "CmbKeyIn", layout.keyInX, layout.keyInY, 58);
+    CmbKeyIn->installEventFilter(this);
+    // The palette keys have the focus whenever the window becomes active.
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+
+    PnlLocation = new QFrame(this);
+    PnlLocation->setObjectName("PnlLocation");
+    PnlLocation->setGeometry(layout.locationX, layout.locationY, kLocationWidth, kLocationHeight);
+    PnlLocation->setFrameShape(QFrame::Panel);
+    PnlLocation->setFrameShadow(QFrame::Raised);
+    PnlLocation->setAutoFillBackground(true);
+    PnlLocation->raise();
+    Label1 = MakeLabel(PnlLocation, "Label1", QStringLiteral("▼Location"), 4, 3);
+    MemTim8Loc = new QLineEdit(PnlLocation);
+    MemTim8Loc->setObjectName("MemTim8Loc");
+    MemTim8Loc->setGeometry(4, 20, 74, 21);
+    MemTim8Loc->setEnabled(false);
+    BtnLeft = new QPushButton(QStringLiteral("←"), PnlLocation);
+    BtnLeft->setObjectName("BtnLeft");
+    BtnLeft->setGeometry(4, 46, 36, 26);
+    BtnRight = new QPushButton(QStringLiteral("→"), PnlLocation);
+    BtnRight->setObjectName("BtnRight");
+    BtnRight->setGeometry(42, 46, 36, 26);
+    // The chord palette's shift column begins 6 pixels above the panel's bottom edge: its caption
+    // stays readable on top.
+    PbxShift->raise();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kTimerInterval);
+
+    PbxName->SetOnPaint([this](QPainter& p) { PaintName(p); });
+    PbxNote->SetOnPaint([this](QPainter& p) { PaintNote(p); });
+    PbxPallet->SetOnPaint([this](QPainter& p) { PaintPallet(p); });
+    PbxShift->SetOnPaint([this](QPainter& p) { PaintShift(p); });
+    PbxPallet->SetOnMouseDown([this](int x, int y) { PbxPalletMouseDown(x, y); });
+    PbxShift->SetOnMouseDown([this](int x, int y) { PbxShiftMouseDown(x, y); });
+    PbxPallet->SetOnDblClick([this] { PbxPalletDblClick(); });
+    PbxShift->SetOnDblClick([this] { PbxShiftDblClick(); });
+    connect(BtnLeft, &QPushButton::clicked, this, [this] { BtnLeftClick(); });
+    connect(BtnRight, &QPushButton::clicked, this, [this] { BtnRightClick(); });
+    connect(CmbAnaTrk, &QComboBox::activated, this, [this] { CmbAnaTrkChange(); });
+    connect(CmbAnaLen, &QComboBox::activated, this, [this] { CmbAnaLenChange(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TFrmPalletBase::Open() {
+    TSong* song = owner_.PalletSong();
+    if (song == nullptr || !HasTable(*song)) {
+        close();
+        return;
+    }
+    song_ = song;
+    song_->Attach(this);
+    auditionScene_ = NewScene(*song_);
+    Timer1->start();
+}
+
+// ---- the owner's operations ----
+
+void TFrmPalletBase::moveCursorColumn(int delta) {
+    cursorColumn_ = static_cast<int16_t>(((cursorColumn_ + delta) % columns_ + columns_) % columns_);
+}
+
+void TFrmPalletBase::moveCursorRow(int delta) {
+    cursorRow_ = static_cast<int16_t>(((cursorRow_ + delta) % kRows + kRows) % kRows);
+}
+
+void TFrmPalletBase::stepShift(int delta) {
+    cursorShift_ = static_cast<int16_t>(std::clamp(cursorShift_ + delta, kMinShift, kMaxShift));
+}
+
+void TFrmPalletBase::ApplySelection(TToneBitsScene& scene) const {
+    scene.setID(static_cast<uint8_t>(cursorColumn_));
+    scene.setRootID(RootOfRow(cursorRow_));
+    scene.setShift(cursorShift_);
+}
+
+void TFrmPalletBase::startAudition() {
+    if (song_ == nullptr || auditionRemaining_ != 0) return;
+    ApplySelection(*auditionScene_);
+    auditionTotal_ = static_cast<int16_t>(auditionScene_->countTones() + 2);
+    auditionRemaining_ = auditionTotal_;
+}
+
+int TFrmPalletBase::AuditionNote(int degree) const { return auditionScene_->getNoteNumber(degree, kAuditionOctave); }
+
+void TFrmPalletBase::Timer1Timer() {
+    if (auditionRemaining_ == 0) return;
+    TMidiOut& midi = owner_.MidiOut();
+    if (auditionRemaining_ != auditionTotal_) {
+        const int note = AuditionNote(auditionTotal_ - auditionRemaining_ - 1);
+        if (note >= 0) midi.NoteOff(static_cast<uint8_t>(note), kAuditionChannel);
+    }
+    --auditionRemaining_;
+    if (auditionRemaining_ != 0) {
+        const int note = AuditionNote(auditionTotal_ - auditionRemaining_ - 1);
+        if (note >= 0) midi.NoteOn(static_cast<uint8_t>(note), kAuditionChannel);
+    }
+}
+
+void TFrmPalletBase::StopAudition() {
+    if (auditionRemaining_ != 0 && auditionRemaining_ != auditionTotal_) {
+        const int note = AuditionNote(auditionTotal_ - auditionRemaining_ - 1);
+        if (note >= 0) owner_.MidiOut().NoteOff(static_cast<uint8_t>(note), kAuditionChannel);
+    }
+    auditionRemaining_ = 0;
+    auditionTotal_ = 0;
+}
+
+void TFrmPalletBase::syncToLocation() {
+    if (song_ == nullptr) return;
+    const TToneBitsScene& scene = SceneInForce(*song_, owner_.GetCursorStep());
+    cursorColumn_ = static_cast<int16_t>(std::clamp<int>(scene.getID(), 0, columns_ - 1));
+    cursorRow_ = static_cast<int16_t>(RowOfRoot(scene.getRootID()));
+    cursorShift_ = scene.getShift();
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+    Repaint();
+}
+
+bool TFrmPalletBase::OwnerKeyDown(TVclKey key, TShiftState shift) {
+    if (song_ == nullptr) return false;
+    const bool ctrl = shift.Contains(ssCtrl);
+    const bool withShift = shift.Contains(ssShift);
+    switch (key) {
+        case VK_RETURN: OwnerSet(); break;
+        case VK_SPACE: startAudition(); break;
+        case VK_DELETE: OwnerRemove(); break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!ctrl || withShift) return false;
+            moveCursorColumn(key == VK_LEFT ? -1 : 1);
+            break;
+        case VK_UP:
+        case VK_DOWN:
+            if (!ctrl) return false;
+            if (withShift) {
+                stepShift(key == VK_UP ? 1 : -1);
+            } else {
+                moveCursorRow(key == VK_UP ? -1 : 1);
+            }
+            break;
+        default: return false;
+    }
+    Repaint();
+    return true;
+}
+
+// ---- painting ----
+
+bool TFrmPalletBase::KeyInFocused() const { return CmbKeyIn->hasFocus(); }
+
+void TFrmPalletBase::Repaint() {
+    if (song_ == nullptr) return;
+    PbxName->Repaint();
+    PbxNote->Repaint();
+    PbxPallet->Repaint();
+    PbxShift->Repaint();
+    ShowLocation();
+    RefillAnalysisLists();
+}
+
+void TFrmPalletBase::PaintName(QPainter& painter) {
+    const int width = PbxName->width();
+    painter.fillRect(0, 0, width, kNameHeight, Qt::white);
+    painter.drawLine(0, 0, width - 1, 0);
+    for (int c = 0; c <= columns_; ++c) painter.drawLine(kCellSize * c, 0, kCellSize * c, kNameLineY);
+    painter.drawLine(0, kNameLineY, width - 1, kNameLineY);
+    painter.drawLine(width - 1, 0, width - 1, kNameLineY);
+    const QFontMetrics metrics(painter.font());
+    for (int c = 0; c < columns_; ++c) {
+        const QString name = QString::fromStdString(EntryName(*song_, c));
+        for (int k = 0; k < name.size(); ++k) {
+            const QString ch = name.mid(k, 1);
+            const int w = metrics.horizontalAdvance(ch);
+            painter.drawText(QRect(kCellSize * c + 9 - w / 2, 2 + 12 * k, w + 1, 12),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ch);
+        }
+    }
+}
+
+void TFrmPalletBase::PaintNote(QPainter& painter) {
+    painter.fillRect(0, 0, kNoteWidth, kGridHeight, Qt::white);
+    for (int r = 0; r < kRows; ++r) {
+        painter.drawLine(0, kCellSize * r, kNoteWidth - 1, kCellSize * r);
+        painter.drawText(QRect(4, kCellSize * r + 2, kNoteWidth - 4, 14), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromLatin1(kNoteNames[static_cast<size_t>(RootOfRow(r))]));
+    }
+    painter.drawLine(0, 0, 0, kGridHeight - 1);
+    painter.drawLine(kNoteWidth - 1, 0, kNoteWidth - 1, kGridHeight - 1);
+    painter.drawLine(0, kGridHeight - 1, kNoteWidth - 1, kGridHeight - 1);
+}
+
+void TFrmPalletBase::PaintPallet(QPainter& painter) {
+    const int step = owner_.GetCursorStep();
+    const TToneBitsScene& inForce = SceneInForce(*song_, step);
+    const TToneBitsScene* stored = SceneAt(*song_, step);
+    const bool cursorShown = KeyInFocused();
+
+    countsShown_ = CountsShownFor(*song_);
+    const std::unique_ptr<TToneBitsScene> candidate = NewScene(*song_);
+    fit_ = CountFit(*candidate, columns_, countsShown_ ? AnalysisMask(*song_, step) : 0, inForce);
+
+    const int right = kCellSize * columns_;
+    const int bottom = kCellSize * kRows;
+    painter.fillRect(0, 0, PbxPallet->width(), kGridHeight, ToQColor(clBtnFace));
+    painter.setPen(Qt::black);
+    for (int c = 0; c <= columns_; ++c) painter.drawLine(kCellSize * c, 0, kCellSize * c, bottom);
+    for (int r = 0; r <= kRows; ++r) painter.drawLine(0, kCellSize * r, right, kCellSize * r);
+
+    PaintCells(painter, *song_, step, cursorShown);
+
+    const QFont normal = painter.font();
+    for (int c = 0; c < columns_; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            const int n = fit_.count(c, r);
+            if (n == 0) continue;
+            painter.setFont(Bolded(normal, n == fit_.maximum));
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(kCellSize * c + 5, kCellSize * r + 2, 11, 14), Qt::AlignLeft | Qt::AlignTop,
+                             QString::number(n));
+        }
+    }
+    painter.setFont(normal);
+
+    if (cursorShown && FramesCursorOverCounts()) {
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(kCellSize * cursorColumn_ + 1, kCellSize * cursorRow_ + 1, 14, 14);
+    }
+
+    const int c = inForce.getID();
+    const int r = RowOfRoot(inForce.getRootID());
+    if (c < columns_) {
+        const QRect inside(kCellSize * c + 2, kCellSize * r + 2, 13, 13);
+        QColor textColour = Qt::black;
+        if (stored != nullptr) {
+            painter.fillRect(inside, StoredFill(*song_, step, inForce));
+            textColour = Qt::white;
+        } else {
+            painter.setPen(Qt::black);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(inside.adjusted(0, 0, -1, -1));
+        }
+        const int n = fit_.count(c, r);
+        if (n != 0) {
+            painter.setFont(Bolded(normal, n == fit_.maximum));
+            painter.setPen(textColour);
+            painter.drawText(QRect(kCellSize * c + 5, kCellSize * r + 2, 11, 14), Qt::AlignLeft | Qt::AlignTop,
+                             QString::number(n));
+            painter.setFont(normal);
+        }
+    }
+}
+
+void TFrmPalletBase::PaintShift(QPainter& painter) {
+    const int step = owner_.GetCursorStep();
+    const TToneBitsScene& inForce = SceneInForce(*song_, step);
+    const bool stored = SceneAt(*song_, step) != nullptr;
+
+    painter.fillRect(0, 0, kShiftWidth, kShiftHeight, ToQColor(clBtnFace));
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(2, 2, kShiftWidth - 2, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("▼Shift"));
+    painter.setBrush(Qt::white);
+    painter.drawRect(0, 20, 47, 143);
+    painter.setBrush(Qt::NoBrush);
+    auto bandTop = [](int s) { return 84 - kCellSize * s; };
+    auto label = [&](int s, const QColor& colour) {
+        painter.setPen(colour);
+        painter.drawText(QRect(16, 87 - kCellSize * s, 32, 14), Qt::AlignLeft | Qt::AlignTop, ShiftLabel(s));
+    };
+    for (int s = kMinShift; s <= kMaxShift; ++s) {
+        painter.setPen(Qt::black);
+        painter.drawLine(0, bandTop(s), 47, bandTop(s));
+        label(s, Qt::black);
+    }
+
+    const int s = std::clamp<int>(inForce.getShift(), kMinShift, kMaxShift);
+    if (stored) {
+        painter.fillRect(0, bandTop(s), 48, kCellSize, Qt::black);
+        label(s, Qt::white);
+    } else {
+        painter.setPen(Qt::black);
+        painter.drawRect(0, bandTop(s), 47, kCellSize);
+    }
+    if (KeyInFocused()) {
+        // Inside the band, so that it shows next to the mark of the shift in force.
+        painter.setPen(Qt::black);
+        painter.drawRect(2, bandTop(cursorShift_) + 2, 43, kCellSize - 4);
+    }
+}
+
+void TFrmPalletBase::ShowLocation() {
+    const TTimePos pos = song_->songTickToTimePos(owner_.GetCursorStep() * kTicksPerStep);
+    MemTim8Loc->setText(QStringLiteral("(%1:%2:%3)")
+                            .arg(static_cast<int>(pos.measure) + 1)
+                            .arg(static_cast<short>(pos.beat + 1))
+                            .arg(static_cast<short>(pos.tick)));
+}
+
+void TFrmPalletBase::RefillAnalysisLists() {
+    const int tracks = song_->getSequencerTrackCount();
+    CmbAnaTrk->clear();
+    CmbAnaTrk->addItem(QStringLiteral("１２キーウィンドゥ"));
+    for (int i = 1; i <= tracks; ++i) {
+        CmbAnaTrk->addItem(QString::asprintf("Seq%.2d:", i) +
+                           QString::fromStdString(song_->getSequencerTrack(i - 1)->GetName()));
+    }
+    if (analysisTrack_ > tracks) analysisTrack_ = 0;
+    CmbAnaTrk->setCurrentIndex(analysisTrack_);
+
+    int index = 0;
+    switch (analysisWidth_) {
+        case 0: index = 0; break;
+        case 1: index = 1; break;
+        case 3: index = 2; break;
+        default: analysisWidth_ = 0; break;
+    }
+    CmbAnaLen->setCurrentIndex(index);
+}
+
+// ---- handlers ----
+
+void TFrmPalletBase::FormActivate() {
+    if (song_ == nullptr) return;
+    owner_.SetCursorRow(lineMode_);
+    Repaint();
+}
+
+void TFrmPalletBase::PbxPalletMouseDown(int x, int y) {
+    CmbKeyIn->setFocus(Qt::MouseFocusReason);
+    cursorColumn_ = static_cast<int16_t>(std::clamp(x / kCellSize, 0, columns_ - 1));
+    cursorRow_ = static_cast<int16_t>(std::clamp(y / kCellSize, 0, kRows - 1));
+    Repaint();
+}
+
+void TFrmPalletBase::PbxShiftMouseDown(int x, int y) {
+    CmbKeyIn->setFocus(Qt::MouseFocusReason);
+    cursorShift_ = static_cast<int16_t>(std::clamp(5 - y / kCellSize, kMinShift, kMaxShift));
+    Repaint();
+}
+
+void TFrmPalletBase::PbxPalletDblClick() {
+    if (song_ != nullptr) OwnerSet();
+}
+
+void TFrmPalletBase::PbxShiftDblClick() {
+    if (song_ != nullptr) OwnerSet();
+}
+
+void TFrmPalletBase::CmbKeyInKeyDown(TVclKey& key, TShiftState shift) {
+    if (song_ == nullptr) return;
+    owner_.PalletKeyDown(key, shift);
+    Repaint();
+}
+
+void TFrmPalletBase::CmbKeyInEnter() { Repaint(); }
+void TFrmPalletBase::CmbKeyInExit() { Repaint(); }
+
+void TFrmPalletBase::BtnLeftClick() {
+    if (song_ == nullptr) return;
+    owner_.CursorLeftFromPalette();
+    owner_.RepaintOwner();
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmPalletBase::BtnRightClick() {
+    if (song_ == nullptr) return;
+    owner_.CursorRightFromPalette();
+    owner_.RepaintOwner();
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmPalletBase::CmbAnaTrkChange() {
+    analysisTrack_ = static_cast<int16_t>(std::max(0, CmbAnaTrk->currentIndex()));
+    Repaint();
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmPalletBase::CmbAnaLenChange() {
+    switch (CmbAnaLen->currentIndex()) {
+        case 1: analysisWidth_ = 1; break;
+        case 2: analysisWidth_ = 3; break;
+        case 3:
+            // A measure's width is not offered: the list goes back to an eighth.
+            CmbAnaLen->setCurrentIndex(0);
+            analysisWidth_ = 0;
+            break;
+        default: analysisWidth_ = 0; break;
+    }
+    Repaint();
+    CmbKeyIn->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFrmPalletBase::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowActivate: FormActivate(); break;
+        // A closed window falls silent; the audition of a hidden palette (keys of the song
+        // editor) goes on.
+        case QEvent::Close: StopAudition(); break;
+        default: break;
+    }
+    return QWidget::event(event);
+}
+
+bool TFrmPalletBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CmbKeyIn) {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* keyEvent = static_cast<QKeyEvent*>(event);
+                // Tab still moves the focus between the controls.
+                if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) break;
+                TVclKey key = VclKey(*keyEvent);
+                CmbKeyInKeyDown(key, VclShift(*keyEvent));
+                // The list holds no items: every other key is the palette's.
+                return true;
+            }
+            case QEvent::FocusIn: CmbKeyInEnter(); break;
+            case QEvent::FocusOut: CmbKeyInExit(); break;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
