@@ -1,5 +1,6 @@
 #include "song/Tsongfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -155,7 +156,7 @@ private:
     // The per-step lists take their length before the first line that places something on them.
     void fixLength() {
         if (lengthFixed_) return;
-        song_->setLength(song_->getTotalEighths());
+        song_->setLength(std::min(song_->getTotalEighths(), SongMaxSteps));
         lengthFixed_ = true;
     }
 
@@ -183,7 +184,7 @@ private:
         if (key == "Measure" && n == 3) return measure(it);
         if (key == "Length" && n == 2) {
             const auto steps = number(it[1]);
-            if (!steps || *steps < 0) return false;
+            if (!steps || *steps < 0 || *steps > SongMaxSteps) return false;
             song_->setLength(*steps);
             lengthFixed_ = true;
             return true;
@@ -210,11 +211,14 @@ private:
         }
         if (key == "SequencerTrack" && n == 4) {
             beginBlock(line, lineNumber);
+            if (song_->getSequencerTrackCount() >= SongMaxTracks) return true;  // reported when the block ends
             if (auto track = trackHeader<TSequencerTrack>(it, 1)) blockTrack_ = std::move(track);
             return true;
         }
         if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
             sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
+            const int count = key == "ArrangerTrack" ? song_->getArrangerTrackCount() : song_->getRhythmTrackCount();
+            if (count >= SongMaxTracks) return false;
             if (key == "ArrangerTrack") {
                 auto track = trackHeader<TArrangerTrack>(it, 2);
                 if (!track) return false;
@@ -262,6 +266,7 @@ private:
         const int id = timesIDOf(makeTimes(static_cast<uint8_t>(*numerator), static_cast<uint8_t>(*denominator)));
         if (id < 0) return false;
         if (!measuresRead_) song_->clearMeasures();  // the file's measures replace the new song's
+        if (song_->getMeasureCount() >= SongMaxMeasures) return false;
         measuresRead_ = true;
         song_->addMeasure(TMeasure(id));
         return true;
@@ -365,6 +370,13 @@ private:
 };
 
 }  // namespace
+
+std::string SongEditorCaption(const std::string& path, bool modified) {
+    std::string caption = "クインタバード ソングエディタ";
+    if (!path.empty()) caption += " - " + std::filesystem::path(path).filename().string();
+    if (modified) caption += " *";
+    return caption;
+}
 
 std::unique_ptr<TSong> NewSong() {
     auto song = std::make_unique<TSong>();

@@ -36,12 +36,24 @@ inline constexpr const char* SongModifiedQuestion = "ソングが更新されて
 // The longest line, in Shift-JIS bytes without its line end, that is written and read.
 inline constexpr size_t SongFileLineMax = 255;
 
+// Bounds that keep a damaged or hostile file from asking for more memory than a song can use: a
+// Length above SongMaxSteps, a Measure line past SongMaxMeasures, and a track past SongMaxTracks
+// of its kind are bad lines. Without a Length line the lists take the measures' total, cut to
+// SongMaxSteps.
+inline constexpr int SongMaxSteps = 65536;
+inline constexpr int SongMaxMeasures = 8192;
+inline constexpr int SongMaxTracks = 256;
+
 // A message box (OK button) for the song editor to show.
 struct TSongFileNotice {
     std::string text;
     std::string caption;
     bool operator==(const TSongFileNotice&) const = default;
 };
+
+// The song editor's caption: "クインタバード ソングエディタ", then " - " and the file's name when the
+// song has a file, then " *" while it is modified.
+std::string SongEditorCaption(const std::string& path, bool modified);
 
 // A new song as the File menu makes it: 8 measures of 4/4 and 64 steps, no phrases, texts or
 // scenes, and four tracks: sequencer track "メロディ" on channel 0, arranger tracks "伴奏1" on
