@@ -327,6 +327,16 @@ private:
             for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
             Text2Phrase(*phrase, body, tones_, &skipped);
+            // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
+            // one of type 3; a block of another type is not put where the program cannot use it.
+            const int expected = blockTrack_ ? TPhrase::TypeSequence
+                                 : blockSlot_ < TSong::kLibraryEnd ? TPhrase::TypePhrase
+                                                                   : TPhrase::TypeRhythm;
+            if (phrase->GetType() != expected) {
+                skip(blockHeader_, blockHeaderNumber_);
+                dropBlock();
+                return;
+            }
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
                 if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);

@@ -16,7 +16,11 @@
 // Reading builds a new song; the caller replaces its song only when the whole file was read. A
 // wrong header, a missing EndSong, a line over 255 bytes or a file that cannot be read fail with
 // a message. A line of the body that cannot be used (an unknown key included) is skipped and
-// counted, and the count and the first such line are reported.
+// counted, and the count and the first such line are reported. Lines inside phrase bodies count
+// too. A phrase block whose type does not fit its place (1 in the library, 2 in the rhythm
+// library, 3 on a sequencer track) counts as one bad line, its header, and is not used; so do a
+// block whose header is bad (a slot outside the libraries, a channel outside 0..15) and a track
+// header with a bad channel, whose Scene lines are then skipped too.
 #include <istream>
 #include <memory>
 #include <optional>

@@ -356,6 +356,8 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
         {{"Phrase 2", "Name \"no body\""}, 2, "Phrase 2"},
         {{"Phrase 3", "BeginPhrase", "Note 0,0,0,96", "Volume 200", "EndPhrase"}, 2, "Note 0,0,0,96", 8},
         {{"SequencerTrack 0,0", "EndPhrase"}, 2, "SequencerTrack 0,0"},
+        {{"Phrase 1000", "BeginPhrase", "Type 1", "Bad", "EndPhrase"}, 1, "Phrase 1000"},
+        {{"SequencerTrack 0,0,0", "BeginPhrase", "Type 1", "EndPhrase"}, 1, "SequencerTrack 0,0,0"},
     };
     for (const Case& c : cases) {
         std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\nMeasure 4,4\r\nLength 64\r\n";
