@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -76,7 +77,10 @@ TSongReadResult failure(std::string text) {
 // the song, or the failure when the file was not whole.
 class TSongParser {
 public:
-    explicit TSongParser(const TToneLookup* tones) : tones_(tones), song_(std::make_unique<TSong>()) {}
+    // Reads into a new song of its own.
+    explicit TSongParser(const TToneLookup* tones) : tones_(tones), owned_(std::make_unique<TSong>()), song_(owned_.get()) {}
+    // Reads into a song that has a new song's content (TSong::Clear).
+    TSongParser(const TToneLookup* tones, TSong& target) : tones_(tones), song_(&target) {}
 
     // Answers false once nothing after this line matters (the end of the song, a wrong header).
     bool Line(const std::string& line, int number) {
@@ -135,7 +139,7 @@ public:
         fixLength();
         clearModified();
         TSongReadResult r;
-        r.song = std::move(song_);
+        r.song = std::move(owned_);
         r.skippedCount = skippedCount_;
         r.firstSkippedLineNumber = firstSkippedNumber_;
         r.firstSkippedLine = firstSkipped_;
@@ -205,7 +209,7 @@ private:
             beginBlock(line, lineNumber);
             if (inLibrary) {
                 blockSlot_ = *slot;
-                blockPhrase_ = std::make_unique<TPhrase>(song_.get(), TPhrase::TypePhrase);
+                blockPhrase_ = std::make_unique<TPhrase>(song_, TPhrase::TypePhrase);
             }
             return true;  // a bad number is reported when the block ends
         }
@@ -295,7 +299,7 @@ private:
         const auto mark1 = number(it[first + 1]);
         const auto mark2 = number(it[first + 2]);
         if (!channel || !mark1 || !mark2 || *channel < 0 || *channel > 15) return nullptr;
-        auto track = std::make_unique<Track>(song_.get());
+        auto track = std::make_unique<Track>(song_);
         track->SetChannel(static_cast<uint8_t>(*channel));
         track->SetFirstMark(*mark1 != 0);
         track->SetSecondMark(*mark2 != 0);
@@ -357,7 +361,8 @@ private:
     }
 
     const TToneLookup* tones_;
-    std::unique_ptr<TSong> song_;
+    std::unique_ptr<TSong> owned_;  // the new song, when the parser makes one
+    TSong* song_;
     Stage stage_ = Stage::Header;
     bool measuresRead_ = false;
     bool lengthFixed_ = false;
@@ -471,8 +476,9 @@ TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
-    TSongParser parser(tones);
+namespace {
+
+TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
     TLineReader reader(in, SongFileLineMax);
     std::string line;
     for (;;) {
@@ -489,14 +495,46 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+// The whole file, or the failure that stops it from being read.
+std::optional<TSongReadResult> fileBytes(const std::string& path, std::string& bytes) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return failure(NoFile);
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open() || std::filesystem::is_directory(path, ec))
-        return failure("[" + path + "]が読めませんでした。");
-    TSongReadResult r = ReadSongFile(in, tones);
-    return r;
+    if (!in.is_open() || std::filesystem::is_directory(path, ec)) return failure("[" + path + "]が読めませんでした。");
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return failure("[" + path + "]が読めませんでした。");
+    bytes = std::move(all).str();
+    return std::nullopt;
+}
+
+}  // namespace
+
+TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
+    TSongParser parser(tones);
+    return parseStream(in, parser);
+}
+
+TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    std::istringstream in(bytes);
+    return ReadSongFile(in, tones);
+}
+
+TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    {
+        std::istringstream in(bytes);
+        TSongReadResult trial = ReadSongFile(in, tones);
+        if (!trial.song) return trial;
+    }
+    // The file reads whole: read it again, into the song itself.
+    song.Clear();
+    std::istringstream in(bytes);
+    TSongParser parser(tones, song);
+    return parseStream(in, parser);
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {

@@ -95,6 +95,13 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones);
 // Reads a song file (Shift-JIS). A missing file gives "指定したファイルはありません".
 TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones);
 
+// Opens a song file into the song that the windows show: when the whole file can be read, the song
+// is cleared (TSong::Clear) and rebuilt from it, keeping its identity and observers, and its
+// modified flag is cleared; otherwise it is left untouched. The answer's `song` stays none: success
+// is the absence of `error`, and the skipped lines are reported as for ReadSongFile. The caller
+// then notifies the song.
+TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones);
+
 // Writes the song through a temporary file renamed over the target, so a failed save leaves the
 // old file byte for byte. Answers none when the file was written, else "[path]に書き込めませんでした。"
 // with the caption "エラー".

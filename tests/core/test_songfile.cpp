@@ -13,6 +13,7 @@
 #include "platform/Tsjis.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
+#include "song/Tobserverform.h"
 #include "song/Tstartup.h"
 
 namespace {
@@ -439,6 +440,55 @@ TEST(SongFile, FilesThatCannotBeReadGiveAMessageAndNoSong) {
     EXPECT_EQ(ReadSongFile(dir.File("missing.QVSong"), nullptr).error->text, "指定したファイルはありません");
     std::filesystem::create_directory(dir.File("folder.QVSong"));
     EXPECT_EQ(ReadSongFile(dir.File("folder.QVSong"), nullptr).error->text, "[" + dir.File("folder.QVSong") + "]が読めませんでした。");
+}
+
+struct CountingObserver : TObserverForm {
+    int updates = 0;
+    void UpdateView() override { ++updates; }
+};
+
+// Opening into the song the windows show: the same object with its observers, rebuilt only when
+// the whole file reads; a file that does not read leaves the song and its modified flag alone.
+TEST(SongFile, LoadingIntoTheOpenSongReplacesItOnlyWhenTheFileReadsWhole) {
+    ToneFolder dir;
+    TSong song;
+    FillStartupContent(song);
+    CountingObserver observer;
+    song.Attach(&observer);
+    song.SetModified(true);
+    const std::string before = Song2Text(song);
+
+    const std::string whole = FileText({"Measure 3,4"});
+    const std::string cut = dir.WriteBytes("cut.QVSong", whole.substr(0, whole.find("EndSong")));
+    for (const std::string& path : {cut, dir.File("missing.QVSong")}) {
+        const TSongReadResult r = LoadSongFile(path, song, nullptr);
+        EXPECT_TRUE(r.error) << path;
+        EXPECT_EQ(Song2Text(song), before) << path;
+        EXPECT_TRUE(song.IsModified()) << path;
+    }
+
+    const std::string example = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
+    const TSongReadResult loaded = LoadSongFile(example, song, nullptr);
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(loaded.song, nullptr);
+    EXPECT_EQ(SongFileBytes(song), readBytes(example));
+    EXPECT_FALSE(song.IsModified());
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) EXPECT_EQ(song.getSequencerTrack(i)->GetSong(), &song);
+    const int updates = observer.updates;  // a new sequencer track tells its song as it is made
+    song.Notify();
+    EXPECT_EQ(observer.updates, updates + 1);
+
+    const std::string bad = dir.WriteBytes("bad.QVSong", Utf8ToSjis(FileText({"Measure 4,4", "Bogus 1"})));
+    const TSongReadResult skipped = LoadSongFile(bad, song, nullptr);
+    EXPECT_FALSE(skipped.error);
+    EXPECT_EQ(skipped.skippedCount, 1);
+    EXPECT_EQ(skipped.firstSkippedLine, "Bogus 1");
+    EXPECT_EQ(song.getMeasureCount(), 1);
+    EXPECT_EQ(song.getArrangerTrackCount(), 0);
+
+    song.Clear();
+    EXPECT_EQ(Song2Text(song), Song2Text(TSong()));
+    song.Detach(&observer);
 }
 
 TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {
