@@ -1,6 +1,5 @@
 #include "song/Tsongfile.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,7 +159,7 @@ private:
     // The per-step lists take their length before the first line that places something on them.
     void fixLength() {
         if (lengthFixed_) return;
-        song_->setLength(std::min(song_->getTotalEighths(), SongMaxSteps));
+        song_->setLength(song_->getTotalEighths());  // at most SongMaxMeasures x 18
         lengthFixed_ = true;
     }
 
@@ -215,14 +214,13 @@ private:
         }
         if (key == "SequencerTrack" && n == 4) {
             beginBlock(line, lineNumber);
-            if (song_->getSequencerTrackCount() >= SongMaxTracks) return true;  // reported when the block ends
             if (auto track = trackHeader<TSequencerTrack>(it, 1)) blockTrack_ = std::move(track);
             return true;
         }
         if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
             sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
-            const int count = key == "ArrangerTrack" ? song_->getArrangerTrackCount() : song_->getRhythmTrackCount();
-            if (count >= SongMaxTracks) return false;
+            const long long tracks = song_->getArrangerTrackCount() + song_->getRhythmTrackCount() + 1;
+            if (tracks * song_->getStepCount() > SongMaxSceneEntries) return false;
             if (key == "ArrangerTrack") {
                 auto track = trackHeader<TArrangerTrack>(it, 2);
                 if (!track) return false;

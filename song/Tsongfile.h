@@ -40,13 +40,14 @@ inline constexpr const char* SongModifiedQuestion = "ソングが更新されて
 // The longest line, in Shift-JIS bytes without its line end, that is written and read.
 inline constexpr size_t SongFileLineMax = 255;
 
-// Bounds that keep a damaged or hostile file from asking for more memory than a song can use: a
-// Length above SongMaxSteps, a Measure line past SongMaxMeasures, and a track past SongMaxTracks
-// of its kind are bad lines. Without a Length line the lists take the measures' total, cut to
-// SongMaxSteps.
-inline constexpr int SongMaxSteps = 65536;
-inline constexpr int SongMaxMeasures = 8192;
-inline constexpr int SongMaxTracks = 256;
+// Bounds that keep a damaged or hostile file from asking for more memory than a song can use,
+// set above what editing can make (9999 measures, each at most 18 steps): a Length above
+// SongMaxSteps, a Measure line past SongMaxMeasures, and an arranger or rhythm track that would
+// take the scene lists of all such tracks past SongMaxSceneEntries are bad lines. Without a Length
+// line the lists take the measures' total.
+inline constexpr int SongMaxMeasures = 9999;
+inline constexpr int SongMaxSteps = SongMaxMeasures * 18;
+inline constexpr long long SongMaxSceneEntries = 1LL << 23;
 
 // A message box (OK button) for the song editor to show.
 struct TSongFileNotice {

@@ -347,7 +347,7 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
         {{"Measure 4,3"}, 1, "Measure 4,3"},
         {{"Measure 4"}, 1, "Measure 4"},
         {{"Length -1"}, 1, "Length -1"},
-        {{"Length 65537"}, 1, "Length 65537"},
+        {{"Length 179983"}, 1, "Length 179983"},
         {{"Scale 0,12,0,0", "Scale 1,0,12,0", "Scale 2,0,0,5", "Scale 64,0,0,0"}, 4, "Scale 0,12,0,0"},
         {{"Chord 0,26,0,0", "Chord 1,0,-1,0", "Chord 2,0,0,-5", "Chord x,0,0,0"}, 4, "Chord 0,26,0,0"},
         {{"Scene 0,1", "ArrangerTrack \"a\",0,0,0", "Scene 3,256", "Scene -1,0"}, 3, "Scene 0,1"},
@@ -373,16 +373,18 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
     }
 }
 
-// Past the bounds, measures and tracks are bad lines, and the lists never outgrow SongMaxSteps.
+// Past the bounds, measures and scene tracks are bad lines.
 TEST(SongFile, MeasuresAndTracksPastTheBoundsAreSkipped) {
     std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n";
     for (int i = 0; i <= SongMaxMeasures; ++i) text += "Measure 9,8\r\n";
-    for (int i = 0; i <= SongMaxTracks; ++i) text += "RhythmTrack \"r\",9,0,0\r\n";
+    text += "Length " + std::to_string(SongMaxSteps) + "\r\n";
+    const long long fit = SongMaxSceneEntries / SongMaxSteps;
+    for (int i = 0; i <= fit; ++i) text += i % 2 ? "RhythmTrack \"r\",9,0,0\r\n" : "ArrangerTrack \"a\",1,0,0\r\n";
     const TSongReadResult r = Text2Song(text + "EndSong\r\n", nullptr);
     ASSERT_TRUE(r.song);
     EXPECT_EQ(r.song->getMeasureCount(), SongMaxMeasures);
     EXPECT_EQ(r.song->getStepCount(), SongMaxSteps);
-    EXPECT_EQ(r.song->getRhythmTrackCount(), SongMaxTracks);
+    EXPECT_EQ(r.song->getArrangerTrackCount() + r.song->getRhythmTrackCount(), fit);
     EXPECT_EQ(r.skippedCount, 2);
     EXPECT_EQ(r.firstSkippedLine, "Measure 9,8");
     EXPECT_EQ(r.firstSkippedLineNumber, 4 + SongMaxMeasures);
