@@ -17,7 +17,7 @@
 #include "model/Ttimepos.h"
 #include "song/Tmiditrack.h"
 
-class TSong : public TSubject, public TPhraseOwner {
+class TSong final : public TSubject, public TPhraseOwner {
 public:
     // Phrase numbers: 0..98 the library, 99 its end marker; 1000..1038 the rhythm library, 1039
     // its end marker; 2000 + i the phrase of sequencer track i.

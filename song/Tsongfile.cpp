@@ -133,7 +133,11 @@ public:
     TSongReadResult Finish(std::optional<TSongFileNotice> stoppedBy = std::nullopt) {
         if (stage_ == Stage::WrongHeader || stage_ == Stage::Header || stage_ == Stage::BeforeBegin)
             return failure(WrongFormat);
-        if (stoppedBy) return TSongReadResult{nullptr, stoppedBy};
+        if (stoppedBy) {
+            TSongReadResult r;
+            r.error = std::move(stoppedBy);
+            return r;
+        }
         if (stage_ != Stage::Ended) return failure(NoEndSong);
         fixLength();
         clearModified();

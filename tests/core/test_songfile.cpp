@@ -174,10 +174,13 @@ TEST(SongFile, RandomSongsComeBackEqualAndAreWrittenAgainByteForByte) {
         EXPECT_EQ(SongFileBytes(*back.song), bytes) << "round " << round;
         EXPECT_EQ(Song2Text(*back.song), Song2Text(*song)) << "round " << round;
         EXPECT_FALSE(back.song->IsModified());
-        for (int slot : {0, 1, 2, 3, 4, 5, 1000, 1001, 1002, 1003})
-            if (const TPhrase* p = back.song->GetPhrase(slot))
-                EXPECT_EQ(p->GetToneName(), tones.FindToneName(p->GetBankMSB(), p->GetBankLSB(), p->GetProgramNumber())
-                                                .value_or("未定義"));
+        // The tone names come from the tone database.
+        for (int slot = 0; slot < 1039; ++slot) {
+            const TPhrase* p = slot == 99 || (slot > 99 && slot < 1000) ? nullptr : back.song->GetPhrase(slot);
+            if (p == nullptr) continue;
+            EXPECT_EQ(p->GetToneName(),
+                      tones.FindToneName(p->GetBankMSB(), p->GetBankLSB(), p->GetProgramNumber()).value_or("未定義"));
+        }
     }
 }
 
