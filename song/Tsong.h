@@ -17,7 +17,7 @@
 #include "model/Ttimepos.h"
 #include "song/Tmiditrack.h"
 
-class TSong : public TSubject, public TPhraseOwner {
+class TSong final : public TSubject, public TPhraseOwner {
 public:
     // Phrase numbers: 0..98 the library, 99 its end marker; 1000..1038 the rhythm library, 1039
     // its end marker; 2000 + i the phrase of sequencer track i.
@@ -35,6 +35,11 @@ public:
 
     // Tells the song's observers (also reached through any of its phrases).
     void Notify() override;
+
+    // Back to a new song's content (no phrases, tracks, scenes or texts; 8 measures of 4/4 and 64
+    // steps), keeping the song itself, its observers and its modified flag. Opening a file into
+    // the song that every window shows starts here.
+    void Clear();
 
     // The phrase of a number, or none for an empty slot and the end markers. Raises kind 1
     // "TSong::GetPhrase" for any other number.

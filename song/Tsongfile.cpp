@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -75,7 +76,10 @@ TSongReadResult failure(std::string text) {
 // the song, or the failure when the file was not whole.
 class TSongParser {
 public:
-    explicit TSongParser(const TToneLookup* tones) : tones_(tones), song_(std::make_unique<TSong>()) {}
+    // Reads into a new song of its own.
+    explicit TSongParser(const TToneLookup* tones) : tones_(tones), owned_(std::make_unique<TSong>()), song_(owned_.get()) {}
+    // Reads into a song that has a new song's content (TSong::Clear).
+    TSongParser(const TToneLookup* tones, TSong& target) : tones_(tones), song_(&target) {}
 
     // Answers false once nothing after this line matters (the end of the song, a wrong header).
     bool Line(const std::string& line, int number) {
@@ -114,8 +118,7 @@ public:
                     endBlock();
                     stage_ = Stage::Body;
                 } else {
-                    blockText_ += line;
-                    blockText_ += "\r\n";
+                    blockLines_.push_back(line);
                     blockLineNumbers_.push_back(number);
                 }
                 return true;
@@ -130,12 +133,16 @@ public:
     TSongReadResult Finish(std::optional<TSongFileNotice> stoppedBy = std::nullopt) {
         if (stage_ == Stage::WrongHeader || stage_ == Stage::Header || stage_ == Stage::BeforeBegin)
             return failure(WrongFormat);
-        if (stoppedBy) return TSongReadResult{nullptr, stoppedBy};
+        if (stoppedBy) {
+            TSongReadResult r;
+            r.error = std::move(stoppedBy);
+            return r;
+        }
         if (stage_ != Stage::Ended) return failure(NoEndSong);
         fixLength();
         clearModified();
         TSongReadResult r;
-        r.song = std::move(song_);
+        r.song = std::move(owned_);
         r.skippedCount = skippedCount_;
         r.firstSkippedLineNumber = firstSkippedNumber_;
         r.firstSkippedLine = firstSkipped_;
@@ -156,7 +163,7 @@ private:
     // The per-step lists take their length before the first line that places something on them.
     void fixLength() {
         if (lengthFixed_) return;
-        song_->setLength(song_->getTotalEighths());
+        song_->setLength(song_->getTotalEighths());  // at most SongMaxMeasures x 18
         lengthFixed_ = true;
     }
 
@@ -184,7 +191,7 @@ private:
         if (key == "Measure" && n == 3) return measure(it);
         if (key == "Length" && n == 2) {
             const auto steps = number(it[1]);
-            if (!steps || *steps < 0) return false;
+            if (!steps || *steps < 0 || *steps > SongMaxSteps) return false;
             song_->setLength(*steps);
             lengthFixed_ = true;
             return true;
@@ -205,7 +212,7 @@ private:
             beginBlock(line, lineNumber);
             if (inLibrary) {
                 blockSlot_ = *slot;
-                blockPhrase_ = std::make_unique<TPhrase>(song_.get(), TPhrase::TypePhrase);
+                blockPhrase_ = std::make_unique<TPhrase>(song_, TPhrase::TypePhrase);
             }
             return true;  // a bad number is reported when the block ends
         }
@@ -216,6 +223,8 @@ private:
         }
         if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
             sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
+            const long long tracks = song_->getArrangerTrackCount() + song_->getRhythmTrackCount() + 1;
+            if (tracks * song_->getStepCount() > SongMaxSceneEntries) return false;
             if (key == "ArrangerTrack") {
                 auto track = trackHeader<TArrangerTrack>(it, 2);
                 if (!track) return false;
@@ -263,6 +272,7 @@ private:
         const int id = timesIDOf(makeTimes(static_cast<uint8_t>(*numerator), static_cast<uint8_t>(*denominator)));
         if (id < 0) return false;
         if (!measuresRead_) song_->clearMeasures();  // the file's measures replace the new song's
+        if (song_->getMeasureCount() >= SongMaxMeasures) return false;
         measuresRead_ = true;
         song_->addMeasure(TMeasure(id));
         return true;
@@ -291,7 +301,7 @@ private:
         const auto mark1 = number(it[first + 1]);
         const auto mark2 = number(it[first + 2]);
         if (!channel || !mark1 || !mark2 || *channel < 0 || *channel > 15) return nullptr;
-        auto track = std::make_unique<Track>(song_.get());
+        auto track = std::make_unique<Track>(song_);
         track->SetChannel(static_cast<uint8_t>(*channel));
         track->SetFirstMark(*mark1 != 0);
         track->SetSecondMark(*mark2 != 0);
@@ -310,7 +320,7 @@ private:
         blockPhrase_.reset();
         blockTrack_.reset();
         blockSlot_ = -1;
-        blockText_.clear();
+        blockLines_.clear();
         blockLineNumbers_.clear();
     }
 
@@ -319,22 +329,28 @@ private:
         if (phrase == nullptr) {
             skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
         } else {
+            std::string body;
+            for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
-            Text2Phrase(*phrase, blockText_, tones_, &skipped);
+            Text2Phrase(*phrase, body, tones_, &skipped);
+            // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
+            // one of type 3; a block of another type is not put where the program cannot use it.
+            const int expected = blockTrack_ ? TPhrase::TypeSequence
+                                 : blockSlot_ < TSong::kLibraryEnd ? TPhrase::TypePhrase
+                                                                   : TPhrase::TypeRhythm;
+            if (phrase->GetType() != expected) {
+                skip(blockHeader_, blockHeaderNumber_);
+                dropBlock();
+                return;
+            }
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
-                if (index < blockLineNumbers_.size()) skip(lineOfBlock(index), blockLineNumbers_[index]);
+                if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
             }
             if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
             if (blockTrack_) song_->addSequencerTrack(std::move(blockTrack_));
         }
         dropBlock();
-    }
-
-    std::string lineOfBlock(size_t index) const {
-        size_t start = 0;
-        for (size_t i = 0; i < index; ++i) start = blockText_.find("\r\n", start) + 2;
-        return blockText_.substr(start, blockText_.find("\r\n", start) - start);
     }
 
     void clearModified() {
@@ -347,7 +363,8 @@ private:
     }
 
     const TToneLookup* tones_;
-    std::unique_ptr<TSong> song_;
+    std::unique_ptr<TSong> owned_;  // the new song, when the parser makes one
+    TSong* song_;
     Stage stage_ = Stage::Header;
     bool measuresRead_ = false;
     bool lengthFixed_ = false;
@@ -361,7 +378,7 @@ private:
     int blockSlot_ = -1;
     std::unique_ptr<TPhrase> blockPhrase_;
     std::unique_ptr<TSequencerTrack> blockTrack_;
-    std::string blockText_;
+    std::vector<std::string> blockLines_;  // the body, one entry per file line
     std::vector<int> blockLineNumbers_;
 
     int skippedCount_ = 0;
@@ -370,6 +387,13 @@ private:
 };
 
 }  // namespace
+
+std::string SongEditorCaption(const std::string& path, bool modified) {
+    std::string caption = "クインタバード ソングエディタ";
+    if (!path.empty()) caption += " - " + std::filesystem::path(path).filename().string();
+    if (modified) caption += " *";
+    return caption;
+}
 
 std::unique_ptr<TSong> NewSong() {
     auto song = std::make_unique<TSong>();
@@ -454,8 +478,9 @@ TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
-    TSongParser parser(tones);
+namespace {
+
+TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
     TLineReader reader(in, SongFileLineMax);
     std::string line;
     for (;;) {
@@ -472,14 +497,46 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+// The whole file, or the failure that stops it from being read.
+std::optional<TSongReadResult> fileBytes(const std::string& path, std::string& bytes) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return failure(NoFile);
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open() || std::filesystem::is_directory(path, ec))
-        return failure("[" + path + "]が読めませんでした。");
-    TSongReadResult r = ReadSongFile(in, tones);
-    return r;
+    if (!in.is_open() || std::filesystem::is_directory(path, ec)) return failure("[" + path + "]が読めませんでした。");
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return failure("[" + path + "]が読めませんでした。");
+    bytes = std::move(all).str();
+    return std::nullopt;
+}
+
+}  // namespace
+
+TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
+    TSongParser parser(tones);
+    return parseStream(in, parser);
+}
+
+TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    std::istringstream in(bytes);
+    return ReadSongFile(in, tones);
+}
+
+TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    {
+        std::istringstream in(bytes);
+        TSongReadResult trial = ReadSongFile(in, tones);
+        if (!trial.song) return trial;
+    }
+    // The file reads whole: read it again, into the song itself.
+    song.Clear();
+    std::istringstream in(bytes);
+    TSongParser parser(tones, song);
+    return parseStream(in, parser);
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {
