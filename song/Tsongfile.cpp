@@ -397,23 +397,28 @@ std::string SongEditorCaption(const std::string& path, bool modified) {
 
 std::unique_ptr<TSong> NewSong() {
     auto song = std::make_unique<TSong>();
-    auto melody = std::make_unique<TSequencerTrack>(song.get());
+    MakeNewSong(*song);
+    return song;
+}
+
+void MakeNewSong(TSong& song) {
+    song.Clear();
+    auto melody = std::make_unique<TSequencerTrack>(&song);
     melody->SetName("メロディ");
     melody->SetChannel(0);
-    song->addSequencerTrack(std::move(melody));
+    song.addSequencerTrack(std::move(melody));
     for (const auto& [name, channel] : {std::pair{"伴奏1", 1}, std::pair{"伴奏2", 2}}) {
-        auto track = std::make_unique<TArrangerTrack>(song.get());
+        auto track = std::make_unique<TArrangerTrack>(&song);
         track->SetName(name);
         track->SetChannel(static_cast<uint8_t>(channel));
-        song->addArrangerTrack(std::move(track));
+        song.addArrangerTrack(std::move(track));
     }
-    auto drums = std::make_unique<TRhythmTrack>(song.get());
+    auto drums = std::make_unique<TRhythmTrack>(&song);
     drums->SetName("ドラム");
     drums->SetChannel(9);
-    song->addRhythmTrack(std::move(drums));
-    song->getSequencerTrack(0)->GetPhrase()->SetModified(false);
-    song->SetModified(false);
-    return song;
+    song.addRhythmTrack(std::move(drums));
+    song.getSequencerTrack(0)->GetPhrase()->SetModified(false);
+    song.SetModified(false);
 }
 
 std::string Song2Text(const TSong& song) {

@@ -64,6 +64,9 @@ std::string SongEditorCaption(const std::string& path, bool modified);
 // scenes, and four tracks: sequencer track "メロディ" on channel 0, arranger tracks "伴奏1" on
 // channel 1 and "伴奏2" on channel 2, rhythm track "ドラム" on channel 9.
 std::unique_ptr<TSong> NewSong();
+// Makes the song that the windows show into such a new song (TSong::Clear, then the four tracks),
+// keeping its identity and observers, and clears its modified flag. The caller notifies the song.
+void MakeNewSong(TSong& song);
 
 // The whole file as UTF-8 lines, each ending in CR LF. Two songs are equal in everything a file
 // keeps exactly when their texts are equal. A CR or LF inside a text or a name is written as a

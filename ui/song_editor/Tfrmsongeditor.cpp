@@ -220,6 +220,7 @@ void TFrmSongEditor::FormResize() {
 
 void TFrmSongEditor::UpdateView() {
     if (closing_ || !LstPhraseList) return;
+    UpdateCaption();
     LstPhraseList->viewport()->update();
     RepaintGrid();
     if (!grid_) return;
@@ -236,11 +237,13 @@ void TFrmSongEditor::UpdateView() {
 
 void TFrmSongEditor::RecordSongCommand(std::unique_ptr<TCommand> command) {
     recorder_.Record(std::move(command));
+    UpdateCaption();
 }
 
 bool TFrmSongEditor::RecordOrShow(std::unique_ptr<TCommand> command) {
     try {
         recorder_.Record(std::move(command));
+        UpdateCaption();
         return true;
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
@@ -319,10 +322,13 @@ void TFrmSongEditor::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // Every phrase editor on screen may still hold what the user typed: each is asked first, and
-    // a Cancel keeps the program running.
-    if (!ClosePhraseEditors()) {
+    // Every phrase editor on screen may still hold what the user typed: each is asked first, then
+    // the song itself; a Cancel keeps the program running, on screen.
+    if (!SongCloseQuery()) {
         event->ignore();
+        const bool anyShown = std::any_of(phraseEditors_.begin(), phraseEditors_.end(),
+                                          [](const auto& e) { return e && e->isVisible(); });
+        if (!anyShown && !isVisible()) ShowSongEditor();
         return;
     }
     closing_ = true;

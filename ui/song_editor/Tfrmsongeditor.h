@@ -11,10 +11,13 @@
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
 //   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
 //                         timer, and what the grid and the palettes ask of the window
+//   Tsefilecmd.cpp        the song's file: new, open, save, save as, the caption, the question
+//                         before the song is replaced or the program ends
 #include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "model/Trhythmtone.h"
 #include "model/Tsubject.h"
@@ -156,6 +159,27 @@ public:
     // Those that agreed are hidden.
     bool ClosePhraseEditors();
 
+    // ---- the song's file (Tsefilecmd.cpp) ----
+    // The file the song was last opened from or saved to; empty for a new song.
+    const std::string& SongPath() const { return songPath_; }
+    // Whether the song's history stands away from the last new, open or save.
+    bool SongModified() const;
+    // Opens a song file into the song (the phrase editors are asked nothing and closed): on
+    // success the histories are cleared and the song has that file; an unreadable file shows its
+    // message and leaves everything as it was. Answers whether the file was opened.
+    bool OpenSongFile(const std::string& path);
+    // Opens a song given at start-up and shows it in the song editor in place of the first
+    // phrase editor; an unreadable file shows its message and start-up goes on as usual.
+    bool OpenStartupSong(const std::string& path);
+    // The File menu's items.
+    void MitNewClick();
+    void MitOpenClick();
+    bool MitSaveClick();
+    bool MitSaveAsClick();
+    // Before the song is replaced or the program ends: the phrase editors' questions, then the
+    // song's own (Yes saves first). Answers whether to go on.
+    bool SongCloseQuery();
+
     // ---- controls (named as the form's components) ----
     QWidget* Client = nullptr;  // the form's client area (below the menu bar)
     QWidget* PnlPhrasePallet = nullptr;
@@ -179,6 +203,7 @@ public:
     QMenu* MitEdit = nullptr;
     QMenu* MitTestPlay = nullptr;
     QMenu* MitView = nullptr;
+    QAction* MitNew = nullptr;
     QAction* MitOpen = nullptr;
     QAction* MitSave = nullptr;
     QAction* MitSaveAs = nullptr;
@@ -236,6 +261,14 @@ private:
     void MitInitLayoutClick();
     void MitExitClick();
 
+    // Tsefilecmd.cpp
+    void BuildFileMenu();
+    void UpdateCaption();
+    // Writes the song to `path`; a failure is shown and the song stays modified.
+    bool SaveSongTo(const std::string& path);
+    // After the song was replaced: no phrase editor on screen, empty histories, a fresh view.
+    void SongReplaced(const std::string& path);
+
     // Tsephraselistui.cpp
     void BuildPhraseList();
     // The list's mouse and key events; answers whether the event was consumed.
@@ -274,4 +307,5 @@ private:
     int dragRow_ = -1;
     int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
+    std::string songPath_;
 };

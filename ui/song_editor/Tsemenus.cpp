@@ -47,7 +47,6 @@ void TFrmSongEditor::BuildMenus() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
-    // The file items carry no action yet: the song lives only in memory.
     MitFile = AddMenu(MainMenu1, "MitFile", QStringLiteral("ファイル(&F)"));
     MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."));
     MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -55,6 +54,7 @@ void TFrmSongEditor::BuildMenus() {
     MitFile->addSeparator();
     MitExit = AddItem(MitFile, "MitExit", QStringLiteral("終了(&X)"));
     connect(MitExit, &QAction::triggered, this, &TFrmSongEditor::MitExitClick);
+    BuildFileMenu();
 
     MitEdit = AddMenu(MainMenu1, "MitEdit", QStringLiteral("編集(&E)"));
     MitUndo = AddItem(MitEdit, "MitUndo", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -140,6 +140,7 @@ void TFrmSongEditor::MitUndoClick() {
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
+    UpdateCaption();
 }
 
 void TFrmSongEditor::MitRedoClick() {
@@ -148,6 +149,7 @@ void TFrmSongEditor::MitRedoClick() {
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
+    UpdateCaption();
 }
 
 void TFrmSongEditor::MitSEPhraseVisClick() {

@@ -1,6 +1,9 @@
 // Quintavard: the MIDI port first (its failure box comes before any window), then the song editor,
 // which builds everything else, then the message loop.
+//   quintavard [SONG.QVSong]    opens that song in the song editor in place of the start-up song
 #include <QApplication>
+#include <QFile>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +31,9 @@ int main(int argc, char** argv) {
         options.tonesFolder = TSynthes::DefaultFolder();
         TFrmSongEditor songEditor(midiOut, dialogs, options);
         songEditor.show();
+        // Qt has taken its own options out of the arguments: what is left names the song.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1) songEditor.OpenStartupSong(QFile::encodeName(arguments.at(1)).toStdString());
         return app.exec();
     } catch (const TQvErr& e) {
         dialogs.MessageBox(e.Message(), "クインタバード");
