@@ -328,9 +328,12 @@ TEST_F(SongEditorTest, ClosingAsksEveryOpenPhraseEditorAndACancelKeepsEverything
     EXPECT_TRUE(second.isVisible());
     EXPECT_TRUE(second.Phrase().IsModified());
 
-    // Yes writes the phrase back, then the program ends.
-    dialogs.Answer(TModalResult::Yes);
+    // Yes writes the phrase back, which modifies the song: its own question follows, and No ends
+    // the program without saving.
+    dialogs.Answer(TModalResult::Yes).Answer(TModalResult::No);
     editor->close();
+    ASSERT_EQ(dialogs.Messages().size(), 3u);
+    EXPECT_EQ(dialogs.Messages()[2].first, "ソングが更新されています。保存しますか？");
     EXPECT_TRUE(editor->Closing());
     EXPECT_FALSE(first.isVisible());
     EXPECT_FALSE(second.isVisible());

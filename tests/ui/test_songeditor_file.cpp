@@ -1,0 +1,245 @@
+// The song editor's File menu: new, open, save and save as through the dialog seam, the caption,
+// the modified state and the question before the song is replaced.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ScriptedDialogs.h"
+#include "model/Tphrase.h"
+#include "play/Tmidiout.h"
+#include "song/Tcmdsong.h"
+#include "song/Tsong.h"
+#include "song/Tsongfile.h"
+#include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/song_editor/Tfrmsongeditor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kQuestion = "ソングが更新されています。保存しますか？";
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class SongFileMenuTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TFrmSongEditor::Options options;
+        options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
+        options.startupWaitMs = 0;
+        options.showSplash = false;
+        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, options);
+        editor->show();
+        folder = fs::temp_directory_path() / ("qvsongmenu-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        editor.reset();
+        fs::remove_all(folder);
+    }
+
+    TSong& Song() { return editor->GetSong(); }
+    // An undoable edit: phrase 5 of the library takes a phrase of that name.
+    void PutPhrase(const std::string& name) {
+        TPhrase phrase(&Song(), TPhrase::TypePhrase);
+        phrase.SetName(name);
+        editor->RecordSongCommand(std::make_unique<TCmdSngCngPhr>(&Song(), 5, &phrase, kDescPhraseUpdate));
+    }
+    std::string Caption() const { return editor->windowTitle().toStdString(); }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+
+    ScriptedDialogs dialogs;
+    TMidiOut midiOut{"none"};
+    std::unique_ptr<TFrmSongEditor> editor;
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(SongFileMenuTest, SaveAsThenOpenBringsTheSongBackAndNewEmptiesIt) {
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ");
+    PutPhrase("夕焼け");
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ *");
+    const std::string saved = Song2Text(Song());
+
+    // Save with no file yet is save as: the dialog offers song files.
+    const std::string path = Path("a.QVSong");
+    dialogs.AnswerFile(path);
+    editor->MitSave->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].kind, ScriptedRequest::Kind::SaveFile);
+    EXPECT_EQ(dialogs.Requests()[0].file.filter, "ソングファイル (*.QVSong)|*.QVSong");
+    EXPECT_EQ(dialogs.Requests()[0].file.defaultExt, "QVSong");
+    EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
+    EXPECT_EQ(editor->SongPath(), path);
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ - a.QVSong");
+
+    // New: unmodified, so nothing is asked; the song is a new song and both histories are empty.
+    ASSERT_TRUE(editor->OpenPhraseEditor(5));
+    editor->PhraseEditor(0).RecordCommand(std::make_unique<TCommand>());
+    editor->MitNew->trigger();
+    EXPECT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(Song2Text(Song()), Song2Text(*NewSong()));
+    EXPECT_FALSE(editor->PhraseEditor(0).isVisible());
+    EXPECT_EQ(editor->PhraseEditor(0).History().Count(), 0);
+    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->SongPath(), "");
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ");
+
+    // Open brings back exactly what was saved, into the same song object.
+    TSong* const same = &Song();
+    dialogs.AnswerFile(path);
+    editor->MitOpen->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    EXPECT_EQ(dialogs.Requests()[1].kind, ScriptedRequest::Kind::OpenFile);
+    EXPECT_EQ(&Song(), same);
+    EXPECT_EQ(Song2Text(Song()), saved);
+    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ - a.QVSong");
+}
+
+TEST_F(SongFileMenuTest, ModifiedStateFollowsTheHistoryFromTheSavedPoint) {
+    const std::string path = Path("m.QVSong");
+    PutPhrase("一");
+    dialogs.AnswerFile(path);
+    ASSERT_TRUE(editor->MitSaveAsClick());
+    PutPhrase("二");
+    // The file is known: save asks nothing (an unexpected question fails the test).
+    editor->MitSave->trigger();
+    EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
+    EXPECT_FALSE(editor->SongModified());
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ - m.QVSong");
+
+    const struct { QAction* item; bool modified; } steps[] = {
+        {editor->MitUndo, true}, {editor->MitRedo, false}, {editor->MitUndo, true}, {editor->MitUndo, true}};
+    for (const auto& step : steps) {
+        editor->MitEditClick();
+        step.item->trigger();
+        EXPECT_EQ(editor->SongModified(), step.modified) << step.item->objectName().toStdString();
+        EXPECT_EQ(Caption(), step.modified ? "クインタバード ソングエディタ - m.QVSong *"
+                                           : "クインタバード ソングエディタ - m.QVSong");
+    }
+}
+
+TEST_F(SongFileMenuTest, TheQuestionBeforeNewAndOpen) {
+    PutPhrase("未保存");
+    const std::string before = Song2Text(Song());
+
+    // Cancel (the default) keeps the song, its history and its modified state.
+    dialogs.Answer(TModalResult::Cancel);
+    editor->MitNew->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    const ScriptedRequest& asked = dialogs.Requests()[0];
+    EXPECT_EQ(asked.text, kQuestion);
+    EXPECT_EQ(asked.caption, "クインタバード");
+    EXPECT_EQ(asked.buttons, TMsgButtons::YesNoCancel);
+    EXPECT_EQ(asked.defaultButton, TModalResult::Cancel);
+    EXPECT_EQ(Song2Text(Song()), before);
+    EXPECT_EQ(editor->Recorder().Count(), 1);
+    EXPECT_TRUE(editor->SongModified());
+
+    // Yes saves first (through save as: there is no file yet); a cancelled file dialog stops it all.
+    dialogs.Answer(TModalResult::Yes).AnswerFile(std::nullopt);
+    editor->MitOpen->trigger();
+    EXPECT_EQ(Song2Text(Song()), before);
+    EXPECT_TRUE(editor->SongModified());
+
+    // Yes with a file: saved, then the open dialog; cancelling that keeps the saved song.
+    const std::string path = Path("q.QVSong");
+    dialogs.Answer(TModalResult::Yes).AnswerFile(path).AnswerFile(std::nullopt);
+    editor->MitOpen->trigger();
+    EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
+    EXPECT_FALSE(editor->SongModified());
+
+    // No drops the change.
+    PutPhrase("捨てる");
+    dialogs.Answer(TModalResult::No);
+    editor->MitNew->trigger();
+    EXPECT_EQ(Song2Text(Song()), Song2Text(*NewSong()));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(SongFileMenuTest, AnUnwrittenPhraseIsAskedAboutFirstAndItsWriteBackIsSaved) {
+    ASSERT_TRUE(editor->OpenPhraseEditor(3));
+    TFrmPhraseEditor& phraseEditor = editor->PhraseEditor(0);
+    phraseEditor.Phrase().SetName("書き戻し");
+    phraseEditor.Phrase().SetModified(true);
+
+    const std::string path = Path("w.QVSong");
+    dialogs.Answer(TModalResult::Yes).Answer(TModalResult::Yes).AnswerFile(path);
+    editor->MitNew->trigger();
+    const auto messages = dialogs.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].first, "フレーズが更新されていますが、ソングに反映しますか？");
+    EXPECT_EQ(messages[1].first, kQuestion);
+
+    TSongReadResult written = ReadSongFile(path, nullptr);
+    ASSERT_TRUE(written.song);
+    ASSERT_NE(written.song->GetPhrase(3), nullptr);
+    EXPECT_EQ(written.song->GetPhrase(3)->GetName(), "書き戻し");
+    EXPECT_EQ(Song().GetPhrase(3), nullptr);
+    EXPECT_FALSE(phraseEditor.isVisible());
+}
+
+TEST_F(SongFileMenuTest, AFailedSaveReportsKeepsTheSongModifiedAndTheOldFile) {
+    const std::string path = Path("f.QVSong");
+    PutPhrase("元");
+    dialogs.AnswerFile(path);
+    ASSERT_TRUE(editor->MitSaveAsClick());
+    const std::string oldBytes = FileBytes(path);
+    PutPhrase("新");
+
+    // A folder that does not exist, and a file whose folder cannot be written.
+    const std::string missing = Path("none/x.QVSong");
+    dialogs.AnswerFile(missing).Answer(TModalResult::Ok);
+    EXPECT_FALSE(editor->MitSaveAsClick());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0], std::make_pair("[" + missing + "]に書き込めませんでした。", std::string("エラー")));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
+        dialogs.Answer(TModalResult::Ok);
+        EXPECT_FALSE(editor->MitSaveClick());
+        EXPECT_EQ(dialogs.Messages().back().first, "[" + path + "]に書き込めませんでした。");
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+
+    EXPECT_TRUE(editor->SongModified());
+    EXPECT_EQ(editor->SongPath(), path);
+    EXPECT_EQ(Caption(), "クインタバード ソングエディタ - f.QVSong *");
+    EXPECT_EQ(FileBytes(path), oldBytes);
+}
+
+TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfterOpening) {
+    PutPhrase("残る");
+    const std::string before = Song2Text(Song());
+    const std::string broken = Path("broken.QVSong");
+    std::ofstream(broken, std::ios::binary) << "Other 001\r\n";
+
+    EXPECT_FALSE(editor->OpenSongFile(broken));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(Song2Text(Song()), before);
+    EXPECT_EQ(editor->Recorder().Count(), 1);
+    EXPECT_EQ(editor->SongPath(), "");
+
+    // Two bad lines: the song opens and one message reports them.
+    std::string text = Song2Text(*NewSong());
+    text.insert(text.find("Length"), "Bogus 1\r\nMeasure 5,7\r\n");
+    const std::string damaged = Path("damaged.QVSong");
+    std::ofstream(damaged, std::ios::binary) << text;
+    dialogs.Answer(TModalResult::Ok);
+    EXPECT_TRUE(editor->OpenSongFile(damaged));
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_NE(dialogs.Messages()[1].first.find("Bogus 1"), std::string::npos) << dialogs.Messages()[1].first;
+    EXPECT_EQ(editor->SongPath(), damaged);
+    EXPECT_FALSE(editor->SongModified());
+}
