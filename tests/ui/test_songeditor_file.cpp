@@ -170,8 +170,10 @@ TEST_F(SongFileMenuTest, TheQuestionBeforeNewAndOpen) {
 }
 
 TEST_F(SongFileMenuTest, AnUnwrittenPhraseIsAskedAboutFirstAndItsWriteBackIsSaved) {
-    ASSERT_TRUE(editor->OpenPhraseEditor(3));
+    // The first phrase editor is on screen from start-up, with phrase 0.
     TFrmPhraseEditor& phraseEditor = editor->PhraseEditor(0);
+    ASSERT_TRUE(phraseEditor.isVisible());
+    ASSERT_EQ(phraseEditor.PhraseNumber(), 0);
     phraseEditor.Phrase().SetName("書き戻し");
     phraseEditor.Phrase().SetModified(true);
 
@@ -185,9 +187,9 @@ TEST_F(SongFileMenuTest, AnUnwrittenPhraseIsAskedAboutFirstAndItsWriteBackIsSave
 
     TSongReadResult written = ReadSongFile(path, nullptr);
     ASSERT_TRUE(written.song);
-    ASSERT_NE(written.song->GetPhrase(3), nullptr);
-    EXPECT_EQ(written.song->GetPhrase(3)->GetName(), "書き戻し");
-    EXPECT_EQ(Song().GetPhrase(3), nullptr);
+    ASSERT_NE(written.song->GetPhrase(0), nullptr);
+    EXPECT_EQ(written.song->GetPhrase(0)->GetName(), "書き戻し");
+    EXPECT_EQ(Song().GetPhrase(0), nullptr);
     EXPECT_FALSE(phraseEditor.isVisible());
 }
 
@@ -225,8 +227,10 @@ TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfte
     const std::string broken = Path("broken.QVSong");
     std::ofstream(broken, std::ios::binary) << "Other 001\r\n";
 
+    dialogs.Answer(TModalResult::Ok);
     EXPECT_FALSE(editor->OpenSongFile(broken));
     ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0], std::make_pair(std::string("ファイル形式が異なります"), std::string("エラー")));
     EXPECT_EQ(Song2Text(Song()), before);
     EXPECT_EQ(editor->Recorder().Count(), 1);
     EXPECT_EQ(editor->SongPath(), "");
