@@ -140,5 +140,16 @@ int main(int argc, char** argv) {
     const TPhrase* first = songEditor.GetSong().GetPhrase(0);
     if (first != nullptr) ok &= Save(PlayPhraseScreenshot(*first, 0), dir, QStringLiteral("test_play"));
     for (const auto& [name, picture] : PalletScreenshots(songEditor.GetSong())) ok &= Save(picture, dir, name);
+
+    // The song editor with the example song opened from its file.
+    if (songEditor.OpenSongFile(QV_SOURCE_DIR "/examples/Sunset.QVSong")) {
+        songEditor.resize(900, 560);
+        songEditor.TbsPhraseTab->setCurrentIndex(0);
+        songEditor.show();
+        ok &= Save(Grab(songEditor), dir, QStringLiteral("song_editor_sunset"));
+        songEditor.hide();
+    } else {
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
