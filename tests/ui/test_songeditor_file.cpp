@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -246,4 +247,22 @@ TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfte
     EXPECT_NE(dialogs.Messages()[1].first.find("Bogus 1"), std::string::npos) << dialogs.Messages()[1].first;
     EXPECT_EQ(editor->SongPath(), damaged);
     EXPECT_FALSE(editor->SongModified());
+}
+
+TEST_F(SongFileMenuTest, EndingFromThePhraseEditorAsksOnceAndACancelBringsTheSongEditorBack) {
+    PutPhrase("未保存");
+    editor->hide();
+    TFrmPhraseEditor& phraseEditor = editor->PhraseEditor(0);
+    ASSERT_TRUE(phraseEditor.isVisible());
+
+    // The phrase editor's close box ends the program once it is off the screen.
+    dialogs.Answer(TModalResult::Cancel);
+    phraseEditor.close();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].first, kQuestion);
+    EXPECT_FALSE(editor->Closing());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->SongModified());
 }

@@ -339,7 +339,11 @@ void TFrmSongEditor::closeEvent(QCloseEvent* event) {
 void TFrmSongEditor::CloseProgram() {
     // A phrase editor asks from inside its own close handling; it is off the screen once that
     // returns, and only then are the others asked.
+    // Its close box and its hiding both ask for the end: the program asks its questions once.
+    if (closeScheduled_) return;
+    closeScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
+        closeScheduled_ = false;
         if (!closing_) close();
     });
 }

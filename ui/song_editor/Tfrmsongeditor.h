@@ -308,4 +308,5 @@ private:
     int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
     std::string songPath_;
+    bool closeScheduled_ = false;  // CloseProgram has queued the window's close
 };
