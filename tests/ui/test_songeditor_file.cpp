@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -258,11 +260,28 @@ TEST_F(SongFileMenuTest, EndingFromThePhraseEditorAsksOnceAndACancelBringsTheSon
     // The phrase editor's close box ends the program once it is off the screen.
     dialogs.Answer(TModalResult::Cancel);
     phraseEditor.close();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QApplication::processEvents();
+    QApplication::processEvents();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].first, kQuestion);
     EXPECT_FALSE(editor->Closing());
     EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->SongModified());
+}
+
+TEST_F(SongFileMenuTest, ShortcutsReachTheFileItems) {
+    PutPhrase("未保存");
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    // Ctrl+N and Ctrl+O ask the song's question first (Cancel stops them); Ctrl+S with no file
+    // asks for one.
+    dialogs.Answer(TModalResult::Cancel).Answer(TModalResult::Cancel).AnswerFile(std::nullopt);
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_S})
+        QTest::keyClick(editor->LstPhraseList, key, Qt::ControlModifier);
+    const auto& asked = dialogs.Requests();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].text, kQuestion);
+    EXPECT_EQ(asked[1].text, kQuestion);
+    EXPECT_EQ(asked[2].kind, ScriptedRequest::Kind::SaveFile);
     EXPECT_TRUE(editor->SongModified());
 }
