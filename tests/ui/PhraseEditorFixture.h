@@ -48,6 +48,7 @@ public:
     }
     void TestPlay(QWidget*, TPhrase& phrase, int startTick) override { testPlays.push_back({&phrase, startTick}); }
     void CloseProgram() override { ++closeProgramRequests; }
+    void ShowSongEditor() override { ++showSongEditorRequests; }
 
     TSong song;
     TCommandRecorder songHistory;
@@ -65,6 +66,7 @@ public:
     };
     std::vector<TestPlayCall> testPlays;
     int closeProgramRequests = 0;
+    int showSongEditorRequests = 0;
 };
 
 class PhraseEditorTest : public testing::Test {

@@ -135,6 +135,7 @@ public:
     std::array<QAction*, 3> MitHZoom{};  // tags 4, 2, 1
     QAction* MitScaleBG = nullptr;
     QAction* MitChordBG = nullptr;
+    QAction* MitShowSongEditor = nullptr;
     std::array<QAction*, 3> MitVLine{};  // tags 12, 8, 6
     QAction* MitPianoRollFitVL = nullptr;
     QAction* MitCCRollFitVL = nullptr;

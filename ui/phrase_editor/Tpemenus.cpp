@@ -137,6 +137,9 @@ void TFrmPhraseEditor::BuildMenus() {
                 AddCheckItem(hZoom, "MitHZoomS", QStringLiteral("小(&S)"), 1)};
     MitScaleBG = AddCheckItem(MitView, "MitScaleBG", QStringLiteral("スケール背景表示"));
     MitChordBG = AddCheckItem(MitView, "MitChordBG", QStringLiteral("コード背景表示"));
+    MitView->addSeparator();
+    MitShowSongEditor = AddItem(MitView, "MitShowSongEditor", QStringLiteral("ソングエディタ(&S)"));
+    connect(MitShowSongEditor, &QAction::triggered, this, [this] { owner_.ShowSongEditor(); });
     connect(MitView, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MenuOpened);
     connect(MitPropertyVisible, &QAction::triggered, this, [this] {
         RecordEDProperty(TPhrase::EDIdxPropertyVisible, phrase_->GetEDPropertyVisible() ? 0 : 1);

@@ -40,8 +40,10 @@ public:
     virtual bool SelectTone(QWidget* parent, TToneChoice& tone) = 0;
     // The test-play window, modal over `parent`, playing `phrase` from `startTick`.
     virtual void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) = 0;
-    // A phrase editor was closed by its close box: the program ends.
+    // A phrase editor was closed by its close box: the owner closes, which ends the program.
     virtual void CloseProgram() = 0;
+    // Shows the song editor window and brings it to the front.
+    virtual void ShowSongEditor() = 0;
 
 protected:
     ~TPhraseEditorOwner() = default;

@@ -1,8 +1,17 @@
 #pragma once
 // The song editor: the program's main window and the owner of everything else. It builds the tone
 // database, the default rhythm set, the song with its start-up content, the song's history and the
-// four phrase editors, and serves the phrase editors (the song, recording song commands, the tone
-// dialog, test play, ending the program).
+// four phrase editors, shows the phrase library as a list and serves the phrase editors (the song,
+// recording song commands, the tone dialog, test play, ending the program).
+//
+// The window's code is split by concern:
+//   Tfrmsongeditor.cpp    construction, destruction, layout, UpdateView, services, closing
+//   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
+//   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
+//   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
+//   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
+//                         timer, and what the grid and the palettes ask of the window
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <memory>
@@ -10,24 +19,44 @@
 #include "model/Trhythmtone.h"
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
+#include "ui/palettes/Tpalletowner.h"
 #include "ui/phrase_editor/Tpeowner.h"
+#include "ui/song_editor/Tsegridowner.h"
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
 class QStatusBar;
+class QTabBar;
 class QTimer;
 class TDialogs;
+class TFrm12Key;
+class TFrmChordPallet;
+class TFrmPalletBase;
 class TFrmPhraseEditor;
+class TFrmScalePallet;
 class TFrmStartup;
 class TMidiOut;
+class TSEPaneBase;
 class TSong;
 class TSynthes;
 
-class TFrmSongEditor : public QMainWindow, public TObserverForm, public TPhraseEditorOwner {
+class TFrmSongEditor : public QMainWindow,
+                       public TObserverForm,
+                       public TPhraseEditorOwner,
+                       public TSEGridOwner,
+                       public TPalletOwner {
     Q_OBJECT
 
 public:
     static constexpr int kClientWidth = 648;
     static constexpr int kClientHeight = 396;
     static constexpr int kPhraseEditorCount = 4;
+    static constexpr int kPhrasePanelWidth = 193;
 
     struct Options {
         // Where the tone lists are read from (the Tones folder beside the program).
@@ -48,6 +77,12 @@ public:
     TSynthes& ToneDatabase() { return *synthes_; }
     TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
     TFrmStartup* Splash() const { return splash_; }
+    TSEPaneBase& Grid() { return *grid_; }
+    TFrmScalePallet& ScalePalette() { return *scalePalette_; }
+    TFrmChordPallet& ChordPalette() { return *chordPalette_; }
+    TFrm12Key& TwelveKey() { return *twelveKey_; }
+    const QImage& Bitmap() const { return bitmap_; }
+    int WheelMeasure() const { return wheelMeasure_; }
 
     void UpdateView() override;
 
@@ -61,12 +96,162 @@ public:
     bool SelectTone(QWidget* parent, TToneChoice& tone) override;
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
     void CloseProgram() override;
+    void ShowSongEditor() override;
+
+    // TSEGridOwner (RecordSongCommand above)
+    bool GridHasFocus() const override;
+    void RepaintGrid() override;
+    void RepaintGridRect(int left, int top, int right, int bottom) override;
+    void RepaintPalettes() override;
+    void RepaintTwelveKey() override;
+    void ActivateScalePaletteKeyIn() override;
+    void ActivateChordPaletteKeyIn() override;
+    void OpenPhraseAtStep(int phraseNumber, int step) override;
+
+    // TPalletOwner (MidiOut above)
+    TSong* PalletSong() override { return song_.get(); }
+    int GetCursorStep() const override;
+    void SetCursorRow(int kind) override;
+    void PalletKeyDown(TVclKey& key, TShiftState shift) override;
+    void CursorLeftFromPalette() override;
+    void CursorRightFromPalette() override;
+    void SetScaleFromPalette() override;
+    void SetChordFromPalette() override;
+    void RemoveScaleScene() override;
+    void RemoveChordScene() override;
+    void RepaintOwner() override { RepaintGrid(); }
+    void RepaintPallets() override { RepaintPalettes(); }
+    uint16_t TwelveKeyMask() const override;
+
+    // The grid's keyboard (keys reaching CmbSongEditor, and those a palette passes on); the song
+    // notifies its observers afterwards and the key is consumed (set to 0).
+    void CmbSongEditorKeyDown(TVclKey& key, TShiftState shift);
+    // The mouse wheel over the window: `delta` < 0 is a turn toward the user.
+    void FormMouseWheel(int delta);
+    void PbxSongEditorMouseDown(int x, int y);
+    void PbxSongEditorDblClick(int x, int y);
+    void Timer1Timer();
+
+    // Opens a phrase number in a phrase editor: the visible editor that edits it comes to the
+    // front, else the first hidden editor opens it. `scrollStep` >= 0 scrolls the editor there.
+    // With four editors on screen a message says so and nothing opens; answers false then.
+    bool OpenPhraseEditor(int phraseNumber, int scrollStep = -1);
+
+    // The phrase number of the selected list entry, or -1 when nothing is selected.
+    int SelectedPhraseNumber() const;
+    // The kind of the clipboard's text (TSongClipKind).
+    int ClipboardKind() const;
+    // Puts the selected entry's text on the clipboard (not for the end markers).
+    void CopySelectedEntry();
+    // The drag data of a list row of the current tab: the entry's clipboard text; null for the
+    // end markers.
+    class QMimeData* EntryDragData(int row) const;
+    // Whether the program is ending (the window agreed to close).
+    bool Closing() const { return closing_; }
+    // The last mouse position over the phrase list.
+    int ListMouseX() const { return listMouseX_; }
+    int ListMouseY() const { return listMouseY_; }
+
+    // Runs the close query of every visible phrase editor, in order; answers whether all agreed.
+    // Those that agreed are hidden.
+    bool ClosePhraseEditors();
+
+    // ---- controls (named as the form's components) ----
+    QWidget* Client = nullptr;  // the form's client area (below the menu bar)
+    QWidget* PnlPhrasePallet = nullptr;
+    QLabel* LblPhrasePallet = nullptr;
+    QListWidget* LstPhraseList = nullptr;
+    QTabBar* TbsPhraseTab = nullptr;
+    QLabel* LblChordTone = nullptr;
+    QLabel* LblScaleTone = nullptr;
+    QLabel* LblChromaticTone = nullptr;
+    QLabel* LblRhythmTone = nullptr;
+    QWidget* PnlSongEditor = nullptr;
+    QWidget* PbxSongEditor = nullptr;
+    QComboBox* CmbSongEditor = nullptr;
+    QScrollBar* ScbHBar = nullptr;
+    QScrollBar* ScbVBar = nullptr;
+    QStatusBar* StbStatus = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* MitFile = nullptr;
+    QMenu* MitEdit = nullptr;
+    QMenu* MitTestPlay = nullptr;
+    QMenu* MitView = nullptr;
+    QAction* MitOpen = nullptr;
+    QAction* MitSave = nullptr;
+    QAction* MitSaveAs = nullptr;
+    QAction* MitExit = nullptr;
+    QAction* MitUndo = nullptr;
+    QAction* MitRedo = nullptr;
+    QAction* MitCut = nullptr;
+    QAction* MitCopy = nullptr;
+    QAction* MitPaste = nullptr;
+    QAction* MitSelectAll = nullptr;
+    QAction* MitPlayFromStart = nullptr;
+    QAction* MitPlayFromCursor = nullptr;
+    QAction* MitSEPhraseVis = nullptr;
+    QAction* MitInitLayout = nullptr;
+    QAction* MitShowScalePallet = nullptr;
+    QAction* MitShowChordPallet = nullptr;
+    QAction* MitShow12Key = nullptr;
+
+    // The Edit menu's opening handler (also run before each of its shortcuts).
+    void MitEditClick();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tfrmsongeditor.cpp
+    void BuildControls();
+    void FormCreate();
+    void FormResize();
     void LoadRhythmSet(const std::string& tonesFolder);
+    void ShowSongError(const std::string& message);
+    // Records a song command; a refused one shows its message. Answers whether it was recorded.
+    bool RecordOrShow(std::unique_ptr<TCommand> command);
+
+    // The palettes and the twelve-key window as windows to show and place (null until built).
+    QWidget* ScalePaletteWindow() const;
+    QWidget* ChordPaletteWindow() const;
+    QWidget* TwelveKeyWindow() const;
+
+    // Tsegridui.cpp
+    void BuildGridControls();
+    bool GridEvent(QObject* watched, QEvent* event);
+    void PbxSongEditorPaint();
+    void ScbHBarChange(int position);
+    void ScbVBarChange(int position);
+    void SyncPalettes(bool scale, bool chord);
+
+    // Tsemenus.cpp
+    void BuildMenus();
+    bool FormShortcutOverride(QKeyEvent& event);
+    void MitUndoClick();
+    void MitRedoClick();
+    void MitSEPhraseVisClick();
+    void MitInitLayoutClick();
+    void MitExitClick();
+
+    // Tsephraselistui.cpp
+    void BuildPhraseList();
+    // The list's mouse and key events; answers whether the event was consumed.
+    bool PhraseListEvent(QObject* watched, QEvent* event);
+    void TbsPhraseTabChange(int index);
+    void LstPhraseListDblClick();
+    bool LstPhraseListKeyDown(QKeyEvent& event);
+    void LstPhraseListMouseMove(QMouseEvent& event);
+    void LstPhraseListMousePress(QMouseEvent& event);
+    void StartEntryDrag();
+    bool PhraseListActive() const;
+    void MitCutClick();
+    void MitCopyClick();
+    void MitPasteClick();
+
+    friend class TPhraseListDelegate;
 
     TMidiOut& midiOut_;
     TDialogs& dialogs_;
@@ -76,6 +261,17 @@ private:
     std::unique_ptr<TSong> song_;
     TCommandRecorder recorder_;
     std::array<std::unique_ptr<TFrmPhraseEditor>, kPhraseEditorCount> phraseEditors_;
-    QStatusBar* StbStatus = nullptr;
+    std::unique_ptr<TFrmScalePallet> scalePalette_;
+    std::unique_ptr<TFrmChordPallet> chordPalette_;
+    std::unique_ptr<TFrm12Key> twelveKey_;
+    std::unique_ptr<TSEPaneBase> grid_;
+    QImage bitmap_;
+    bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
+    int currentTab_ = 0;
+    int wheelMeasure_ = 0;
+    int listMouseX_ = 0, listMouseY_ = 0;
+    // A press on an entry arms a drag of that entry (list row) from that point.
+    int dragRow_ = -1;
+    int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
 };

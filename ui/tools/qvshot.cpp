@@ -2,10 +2,13 @@
 // user interface without a display.  Usage: qvshot OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
+#include <QTabBar>
 #include <QImage>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "model/Tphrase.h"
@@ -111,6 +114,25 @@ int main(int argc, char** argv) {
 
     // The song grid of the start-up song, the cursor on an arranger track with two digits typed.
     ok &= Save(SongGridScreenshot(songEditor.GetSong(), 900, 360), dir, QStringLiteral("song_grid"));
+
+    // The song editor: the phrase list on a phrase tab, the tab holding the library's end marker and
+    // a rhythm tab (with a rhythm phrase in it), each with an entry selected; the grid beside it.
+    {
+        TSong& song = songEditor.GetSong();
+        auto rhythm = std::make_unique<TPhrase>(&song, TPhrase::TypeRhythm);
+        rhythm->SetName("リズム見本");
+        song.SetPhrase(1000, std::move(rhythm));
+        songEditor.resize(900, 560);
+        const struct { int tab; int entry; const char* name; } tabs[] = {
+            {0, 0, "phrases_00"}, {4, 19, "phrases_80"}, {5, 0, "rhythms_R00"}};
+        for (const auto& t : tabs) {
+            songEditor.TbsPhraseTab->setCurrentIndex(t.tab);
+            songEditor.LstPhraseList->setCurrentRow(t.entry);
+            ok &= Save(Grab(songEditor), dir, QStringLiteral("song_editor_") + QString::fromLatin1(t.name));
+        }
+        ok &= Save(songEditor.PbxSongEditor->grab().toImage(), dir, QStringLiteral("song_editor_grid"));
+        songEditor.hide();
+    }
 
     TToneChoice tone;
     tone.toneName = "Acoustic Grand Piano";

@@ -1,0 +1,190 @@
+// The song editor's main menu: the items and their shortcuts, the Edit menu's states, Undo and
+// Redo, the View items and the window position reset.
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "model/Tqverr.h"
+#include "song/Tcommand.h"
+#include "ui/common/Tdialogs.h"
+#include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tsephraselist.h"
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* objectName, const QString& caption, const QKeySequence& shortcut = {}) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(objectName));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
+    return item;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* objectName, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(objectName));
+    return menu;
+}
+
+// Shows a window that may be hidden or minimised and brings it to the front.
+void BringToFront(QWidget* window) {
+    if (!window) return;
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+void TFrmSongEditor::BuildMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    // The file items carry no action yet: the song lives only in memory.
+    MitFile = AddMenu(MainMenu1, "MitFile", QStringLiteral("ファイル(&F)"));
+    MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."));
+    MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    MitSaveAs = AddItem(MitFile, "MitSaveAs", QStringLiteral("名前を付けて保存(&A)..."));
+    MitFile->addSeparator();
+    MitExit = AddItem(MitFile, "MitExit", QStringLiteral("終了(&X)"));
+    connect(MitExit, &QAction::triggered, this, &TFrmSongEditor::MitExitClick);
+
+    MitEdit = AddMenu(MainMenu1, "MitEdit", QStringLiteral("編集(&E)"));
+    MitUndo = AddItem(MitEdit, "MitUndo", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MitRedo = AddItem(MitEdit, "MitRedo", QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    MitEdit->addSeparator();
+    MitCut = AddItem(MitEdit, "MitCut", QStringLiteral("切り取り(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    MitCopy = AddItem(MitEdit, "MitCopy", QStringLiteral("コピー(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    MitPaste = AddItem(MitEdit, "MitPaste", QStringLiteral("貼り付け(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    MitEdit->addSeparator();
+    MitSelectAll = AddItem(MitEdit, "MitSelectAll", QStringLiteral("全てを選択(&L)"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    // Nothing is selected in the list at first: cut, copy and paste wait for it.
+    MitCut->setEnabled(false);
+    MitCopy->setEnabled(false);
+    MitPaste->setEnabled(false);
+    connect(MitEdit, &QMenu::aboutToShow, this, &TFrmSongEditor::MitEditClick);
+    connect(MitUndo, &QAction::triggered, this, &TFrmSongEditor::MitUndoClick);
+    connect(MitRedo, &QAction::triggered, this, &TFrmSongEditor::MitRedoClick);
+    connect(MitCut, &QAction::triggered, this, &TFrmSongEditor::MitCutClick);
+    connect(MitCopy, &QAction::triggered, this, &TFrmSongEditor::MitCopyClick);
+    connect(MitPaste, &QAction::triggered, this, &TFrmSongEditor::MitPasteClick);
+
+    MitTestPlay = AddMenu(MainMenu1, "MitTestPlay", QStringLiteral("テスト演奏(&P)"));
+    MitPlayFromStart = AddItem(MitTestPlay, "MitPlayFromStart", QStringLiteral("最初から(&S)"),
+                               QKeySequence(Qt::CTRL | Qt::Key_P));
+    MitPlayFromCursor = AddItem(MitTestPlay, "MitPlayFromCursor", QStringLiteral("ｷｰｶｰｿﾙの拍から(&K)"),
+                                QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    MitView = AddMenu(MainMenu1, "MitView", QStringLiteral("表示(&V)"));
+    MitSEPhraseVis = AddItem(MitView, "MitSEPhraseVis", QStringLiteral("フレーズ領域(&P)"));
+    MitSEPhraseVis->setCheckable(true);
+    MitSEPhraseVis->setChecked(true);
+    MitInitLayout = AddItem(MitView, "MitInitLayout", QStringLiteral("ウィンドウ位置リセット"));
+    MitView->addSeparator();
+    MitShowScalePallet = AddItem(MitView, "MitShowScalePallet", QStringLiteral("スケールパレット(&S)"));
+    MitShowChordPallet = AddItem(MitView, "MitShowChordPallet", QStringLiteral("コードパレット(&C)"));
+    MitShow12Key = AddItem(MitView, "MitShow12Key", QStringLiteral("１２キーウィンドゥ(&K)"));
+    connect(MitSEPhraseVis, &QAction::triggered, this, &TFrmSongEditor::MitSEPhraseVisClick);
+    connect(MitInitLayout, &QAction::triggered, this, &TFrmSongEditor::MitInitLayoutClick);
+    connect(MitShowScalePallet, &QAction::triggered, this, [this] { BringToFront(ScalePaletteWindow()); });
+    connect(MitShowChordPallet, &QAction::triggered, this, [this] { BringToFront(ChordPaletteWindow()); });
+    connect(MitShow12Key, &QAction::triggered, this, [this] { BringToFront(TwelveKeyWindow()); });
+}
+
+bool TFrmSongEditor::FormShortcutOverride(QKeyEvent& event) {
+    // The Edit menu's states are brought up to date before one of its shortcuts acts; a disabled
+    // item's shortcut does nothing.
+    const QKeySequence pressed(event.keyCombination());
+    for (QAction* item : {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll}) {
+        if (item->shortcut() == pressed) {
+            MitEditClick();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFrmSongEditor::MitEditClick() {
+    const TEditMenuItem undo = UndoMenuItem(recorder_);
+    MitUndo->setText(QString::fromStdString(undo.caption));
+    MitUndo->setEnabled(undo.enabled);
+    const TEditMenuItem redo = RedoMenuItem(recorder_);
+    MitRedo->setText(QString::fromStdString(redo.caption));
+    MitRedo->setEnabled(redo.enabled);
+
+    // While another control is active the three items keep their states.
+    if (!PhraseListActive()) return;
+    MitCut->setEnabled(false);
+    MitCopy->setEnabled(false);
+    MitPaste->setEnabled(false);
+    const int n = SelectedPhraseNumber();
+    if (n == -1 || n == 99 || n == 1039) return;
+    MitCut->setEnabled(true);
+    MitCopy->setEnabled(true);
+    if (n < 100)
+        MitPaste->setEnabled(ClipboardKind() == kSongClipPhrase);
+    else if (n >= 1000 && n < 2000)
+        MitPaste->setEnabled(ClipboardKind() == kSongClipRhythm);
+}
+
+void TFrmSongEditor::MitUndoClick() {
+    try {
+        recorder_.Undo();
+    } catch (const TQvErr& error) {
+        ShowSongError(error.Message());
+    }
+}
+
+void TFrmSongEditor::MitRedoClick() {
+    try {
+        recorder_.Redo();
+    } catch (const TQvErr& error) {
+        ShowSongError(error.Message());
+    }
+}
+
+void TFrmSongEditor::MitSEPhraseVisClick() {
+    // The item is checkable: the click has already toggled its mark.
+    FormResize();
+}
+
+void TFrmSongEditor::MitInitLayoutClick() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect work = screen->availableGeometry();
+    const int W = work.width();
+    const int H = work.height();
+    QWidget* S = ScalePaletteWindow();
+    QWidget* C = ChordPaletteWindow();
+    QWidget* K = TwelveKeyWindow();
+    const QSize sSize = S ? S->frameGeometry().size() : QSize(0, 0);
+    const QSize kSize = K ? K->frameGeometry().size() : QSize(0, 0);
+    // Positions are of the window frames, as the work area counts them.
+    const auto place = [&work](QWidget* window, int left, int top) {
+        if (window) window->move(work.left() + left, work.top() + top);
+    };
+    const auto placeSized = [&](QWidget* window, int left, int top, int width, int height) {
+        if (!window) return;
+        place(window, left, top);
+        const QSize frameExtra = window->frameGeometry().size() - window->size();
+        window->resize(std::max(1, width - frameExtra.width()), std::max(1, height - frameExtra.height()));
+    };
+    if (H < sSize.height() + 300) {
+        placeSized(this, 0, 0, W - kSize.width(), 300);
+        place(S, 0, H - sSize.height());
+        place(C, sSize.width(), H - sSize.height());
+        place(K, W - kSize.width(), 0);
+    } else {
+        placeSized(this, 0, 0, W, H - sSize.height() - 16);
+        place(S, 0, H - sSize.height() - 8);
+        place(C, sSize.width() + 8, H - sSize.height() - 8);
+        place(K, W - kSize.width(), H - sSize.height() - 8);
+    }
+}
