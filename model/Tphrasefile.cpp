@@ -1,6 +1,5 @@
 #include "model/Tphrasefile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -8,6 +7,7 @@
 
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
+#include "platform/Tatomicfile.h"
 #include "platform/Tdecimal.h"
 #include "platform/Tlinereader.h"
 #include "platform/Tsjis.h"
@@ -85,13 +85,7 @@ std::string PhraseFileBytes(const TPhrase& phrase) {
 }
 
 std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase) {
-    const std::string bytes = PhraseFileBytes(phrase);
-    bool written = false;
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-    }
-    if (written) return std::nullopt;
+    if (WriteFileAtomically(path, PhraseFileBytes(phrase))) return std::nullopt;
     return TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", PhraseFileErrorCaption};
 }
 
