@@ -329,6 +329,42 @@ TPlayList songPlayList(const TSongEvents& events) {
 
 TPlayList songPlayList(const TSong& song, int startTick) { return songPlayList(buildSongEvents(song, startTick)); }
 
+std::string hexBytes(const uint8_t* data, std::size_t length) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i) s += ' ';
+        s += kDigits[data[i] >> 4];
+        s += kDigits[data[i] & 15];
+    }
+    return s;
+}
+
+std::string hexShortMsg(uint32_t packed) {
+    uint8_t b[3];
+    const std::size_t n = ShortMsgBytes(packed, b);
+    return hexBytes(b, n);
+}
+
+std::string songEventsText(const TSongEvents& e) {
+    std::string text;
+    for (const TSetupStep& step : songSetupBlock(e)) {
+        switch (step.kind) {
+        case TSetupStep::Long: text += "setup " + hexBytes(step.bytes.data(), step.bytes.size()) + "\n"; break;
+        case TSetupStep::Short: text += "setup " + hexShortMsg(step.packed) + "\n"; break;
+        case TSetupStep::Pause: text += "pause " + std::to_string(step.pauseMs) + "\n"; break;
+        }
+    }
+    text += std::to_string(e.startTick) + " tempo " + std::to_string(e.startTempo) + "\n";
+    for (const TSongEvent& ev : e.events) {
+        text += std::to_string(ev.tick);
+        text += ev.cls == TSongEvent::Tempo ? " tempo " + std::to_string(ev.msg) : " " + hexShortMsg(ev.msg);
+        text += "\n";
+    }
+    for (uint8_t ch : e.endChannels) text += "end " + hexShortMsg(PackShortMsg(static_cast<uint8_t>(0xB0 | ch), 123, 0)) + "\n";
+    return text;
+}
+
 int songBeatStartTick(const TSong& song, int step) {
     const int tick = step * kTicksPerStep;
     int measureStart = 0;

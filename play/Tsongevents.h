@@ -7,6 +7,7 @@
 // rhythm tracks the library phrases their scenes place, each scene's span lasting until the
 // track's next scene or the song's end. Ordinary phrases in scale or chord tones are realised
 // against the scale or chord in force at each note's step.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,15 @@ std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);
 // off on every used channel.
 TPlayList songPlayList(const TSong& song, int startTick);
 TPlayList songPlayList(const TSongEvents& events);
+
+// The events as qvplay --events prints them: "setup BYTES" and "pause MS" lines, "S tempo BPM"
+// with the start tick and its tempo, "TICK BYTES" per message and "TICK tempo BPM" per tempo
+// change in sending order, then "end BYTES" for all notes off on each used channel.
+std::string songEventsText(const TSongEvents& events);
+
+// Bytes in hexadecimal, separated by spaces ("90 3C 64").
+std::string hexBytes(const uint8_t* data, std::size_t length);
+std::string hexShortMsg(uint32_t packed);
 
 // The first tick of the beat that holds a step (the grid cursor's), by the song's measures.
 int songBeatStartTick(const TSong& song, int step);

@@ -64,24 +64,12 @@ private:
     }
 };
 
-inline std::string hexBytes(uint32_t packed) {
-    uint8_t b[3];
-    const std::size_t n = ShortMsgBytes(packed, b);
-    std::string s;
-    char buf[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", b[i]);
-        s += buf;
-    }
-    return s;
-}
-
 // "TICK BYTES" per event, "TICK tempo BPM" per tempo change.
 inline std::vector<std::string> eventLines(const TSongEvents& e) {
     std::vector<std::string> lines;
     for (const TSongEvent& ev : e.events) {
         lines.push_back(std::to_string(ev.tick) + " " +
-                        (ev.cls == TSongEvent::Tempo ? "tempo " + std::to_string(ev.msg) : hexBytes(ev.msg)));
+                        (ev.cls == TSongEvent::Tempo ? "tempo " + std::to_string(ev.msg) : hexShortMsg(ev.msg)));
     }
     return lines;
 }
@@ -90,7 +78,7 @@ inline std::vector<std::string> eventLines(const TSongEvents& e) {
 inline std::vector<std::string> setupLines(const TSongEvents& e) {
     std::vector<std::string> lines;
     for (const TSongTrackSetup& s : e.setup) {
-        for (uint32_t m : s.msgs) lines.push_back(hexBytes(m));
+        for (uint32_t m : s.msgs) lines.push_back(hexShortMsg(m));
         lines.push_back("|");
     }
     return lines;

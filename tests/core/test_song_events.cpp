@@ -236,7 +236,7 @@ TEST(SongEvents, SetupBlockEndChannelsAndPlayList) {
     std::vector<std::string> block;
     for (const TSetupStep& s : songSetupBlock(e)) {
         block.push_back(s.kind == TSetupStep::Pause ? "pause " + std::to_string(s.pauseMs)
-                        : s.kind == TSetupStep::Short ? hexBytes(s.packed)
+                        : s.kind == TSetupStep::Short ? hexShortMsg(s.packed)
                                                       : "sysex");
     }
     EXPECT_EQ(block, (Lines{"sysex", "pause 300", "B4 00 00", "B4 20 00", "C4 00", "pause 10", "B1 00 00", "B1 20 00",
@@ -282,7 +282,7 @@ struct SongPlayFixture : testing::Test {
             if (m.bytes.size() > 3) continue;
             uint32_t packed = 0;
             for (std::size_t i = 0; i < m.bytes.size(); ++i) packed |= uint32_t{m.bytes[i]} << (8 * i);
-            lines.push_back(hexBytes(packed));
+            lines.push_back(hexShortMsg(packed));
         }
         return lines;
     }
@@ -316,7 +316,7 @@ TEST_F(SongPlayFixture, PlaysTheEventsThroughTheTempoChangeThenAllNotesOff) {
     const TSongEvents e = buildSongEvents(b.song, 0);
     std::vector<std::string> expected;
     for (const TSetupStep& s : songSetupBlock(e)) {
-        if (s.kind == TSetupStep::Short) expected.push_back(hexBytes(s.packed));
+        if (s.kind == TSetupStep::Short) expected.push_back(hexShortMsg(s.packed));
     }
     expected.insert(expected.end(), {"93 3C 64", "91 3C 64", "83 3C 00", "81 3C 00", "B1 7B 00", "B3 7B 00"});
     EXPECT_EQ(sent(), expected);
@@ -328,7 +328,7 @@ TEST_F(SongPlayFixture, PlaysTheEventsThroughTheTempoChangeThenAllNotesOff) {
         for (const TRecordedMsg& m : msgs) {
             uint32_t packed = 0;
             for (std::size_t i = 0; i < m.bytes.size() && i < 3; ++i) packed |= uint32_t{m.bytes[i]} << (8 * i);
-            if (m.bytes.size() <= 3 && hexBytes(packed) == bytes) return m.time - start;
+            if (m.bytes.size() <= 3 && hexShortMsg(packed) == bytes) return m.time - start;
         }
         return std::chrono::steady_clock::duration::max();
     };
