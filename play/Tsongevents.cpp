@@ -36,6 +36,46 @@ struct TLastValue {
     int16_t value = 0;
 };
 
+bool precedes(const TSongEvent& a, const TSongEvent& b) {
+    if (a.cls != b.cls) return a.cls < b.cls;
+    if (a.track != b.track) return a.track < b.track;
+    return a.kind < b.kind;
+}
+
+// By tick, class, track and controller kind, keeping the insertion order of equals: a counting
+// sort by tick (ticks are bounded by the song), then a stable insertion sort of each tick's few
+// events.
+void sortEvents(std::vector<TSongEvent>& events) {
+    if (events.empty()) return;
+    int32_t lo = events.front().tick, hi = lo;
+    for (const TSongEvent& e : events) {
+        lo = std::min(lo, e.tick);
+        hi = std::max(hi, e.tick);
+    }
+    std::vector<uint32_t> first(static_cast<std::size_t>(int64_t{hi} - lo) + 2, 0);
+    for (const TSongEvent& e : events) ++first[static_cast<std::size_t>(e.tick - lo) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<TSongEvent> sorted(events.size());
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const TSongEvent& e : events) sorted[next[static_cast<std::size_t>(e.tick - lo)]++] = e;
+    }
+    for (std::size_t t = 0; t + 1 < first.size(); ++t) {
+        const auto begin = sorted.begin() + first[t];
+        const auto end = sorted.begin() + first[t + 1];
+        for (auto i = begin + (begin == end ? 0 : 1); i < end; ++i) {
+            const TSongEvent e = *i;
+            auto j = i;
+            while (j > begin && precedes(e, *(j - 1))) {
+                *j = *(j - 1);
+                --j;
+            }
+            *j = e;
+        }
+    }
+    events.swap(sorted);
+}
+
 class TSongEventBuilder {
 public:
     TSongEventBuilder(const TSong& song, int startTick, TSongEvents& out)
@@ -70,13 +110,7 @@ public:
                       false);
         }
 
-        // Tick, class, track, controller kind; insertion order within (stable).
-        std::stable_sort(out_.events.begin(), out_.events.end(), [](const TSongEvent& a, const TSongEvent& b) {
-            if (a.tick != b.tick) return a.tick < b.tick;
-            if (a.cls != b.cls) return a.cls < b.cls;
-            if (a.track != b.track) return a.track < b.track;
-            return a.kind < b.kind;
-        });
+        sortEvents(out_.events);
 
         out_.startTempo = startTempo_;
         std::array<bool, 16> used{};
@@ -178,8 +212,8 @@ private:
         switch (phrase.GetType()) {
         case TPhrase::TypePhrase:
             switch (phrase.GetMode()) {
-            case TPhrase::ModeChordTone: return song_.getChordInForce(step).getNoteNumber(row, phrase.GetOctave());
-            case TPhrase::ModeScaleTone: return song_.getScaleInForce(step).getNoteNumber(row, phrase.GetOctave());
+            case TPhrase::ModeChordTone: return noteOf(song_.getChordInForce(step), row, phrase.GetOctave());
+            case TPhrase::ModeScaleTone: return noteOf(song_.getScaleInForce(step), row, phrase.GetOctave());
             default: {
                 const int p = 12 * phrase.GetOctave() + row + 12;
                 return p < 0 || p > 127 ? -1 : p;
@@ -195,6 +229,19 @@ private:
         default:
             return -1;
         }
+    }
+
+    // getNoteNumber, remembered for the scene last asked about: consecutive notes mostly meet the
+    // same scene, and a stamp forgets the others at once when it changes.
+    int noteOf(const TToneBitsScene& scene, int row, int octave) const {
+        if (&scene != cachedScene_) {
+            cachedScene_ = &scene;
+            ++stamp_;
+        }
+        const std::size_t at = static_cast<std::size_t>((octave & 7) * 256 + (row + 128));
+        TCachedNote& c = noteCache_[at];
+        if (c.stamp != stamp_) c = {stamp_, static_cast<int16_t>(scene.getNoteNumber(row, octave))};
+        return c.note;
     }
 
     // Whether a note of the phrase is split where a scene is placed strictly inside it.
@@ -286,6 +333,13 @@ private:
     uint16_t track_ = 0;
     uint8_t channel_ = 0;
     std::map<const TPhrase*, std::unique_ptr<TPreparedPhrase>> prepared_;
+    struct TCachedNote {
+        uint32_t stamp = 0;
+        int16_t note = -1;
+    };
+    mutable const TToneBitsScene* cachedScene_ = nullptr;
+    mutable uint32_t stamp_ = 0;
+    mutable std::vector<TCachedNote> noteCache_ = std::vector<TCachedNote>(8 * 256);
     bool tempoBefore_ = false;
     int startTempoTick_ = 0;
     int16_t startTempo_ = 120;
