@@ -26,19 +26,6 @@ constexpr TPhraseFileKind Kinds[] = {
     {"QVSequence", "クインタバード シーケンス(*.QVSequence)|*.QVSequence", "シーケンスの保存", "シーケンスの読み込み"},
 };
 
-// The longest prefix of a Shift-JIS line that fits the bound without splitting a character.
-std::string_view fitLine(std::string_view sjis) {
-    if (sjis.size() <= PhraseFileLineMax) return sjis;
-    size_t i = 0;
-    while (i < sjis.size()) {
-        const auto b = static_cast<unsigned char>(sjis[i]);
-        const size_t n = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-        if (i + n > PhraseFileLineMax) break;
-        i += n;
-    }
-    return sjis.substr(0, i);
-}
-
 TPhraseFileResult failure(TPhraseFileStatus status, std::string text) {
     TPhraseFileResult r;
     r.status = status;
@@ -67,7 +54,7 @@ const TPhraseFileKind* PhraseFileKind(int32_t type) {
 std::string PhraseFileBytes(const TPhrase& phrase) {
     std::string out;
     auto line = [&out](std::string_view sjis) {
-        out += fitLine(sjis);
+        out += SjisPrefix(sjis, PhraseFileLineMax);
         out += "\r\n";
     };
     line(HeaderLine);

@@ -23,9 +23,11 @@ public:
     TSong* GetSong() const { return song_; }
     void SetChannel(uint8_t channel) { channel_ = channel; }
     uint8_t GetChannel() const { return channel_; }
-    // Shown in the track title under "Ac" and "Sl"; nothing sets them.
+    // Shown in the track title under "Ac" and "Sl"; only a song file sets them.
     bool GetFirstMark() const { return firstMark_; }
     bool GetSecondMark() const { return secondMark_; }
+    void SetFirstMark(bool on) { firstMark_ = on; }
+    void SetSecondMark(bool on) { secondMark_ = on; }
 
 private:
     TSong* song_;  // not owned

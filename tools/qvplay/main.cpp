@@ -23,6 +23,7 @@
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
 #include "song/Tsong.h"
+#include "song.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ const char* const kUsage =
     "       qvplay FILE --events [--from TICK]\n"
     "       qvplay FILE --export OUT\n"
     "\n"
-    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence)\n"
+    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence), or a song file\n"
+    "                (.QVSong: --export rewrites it; alone, a summary of what it holds)\n"
     "  --from TICK   start at this tick (default 0)\n"
     "  --out SINK    synth, wav:PATH, alsa, alsa:CLIENT:PORT or none\n"
     "                (default: $QUINTAVARD_MIDI_OUT, else synth)\n"
@@ -217,6 +219,10 @@ int main(int argc, char** argv) {
     });
 
     const TSynthes tones(TSynthes::DefaultFolder());
+    if (IsSongFile(o.file)) {
+        if (o.events || o.dump || o.out) return usageError("--events, --dump and --out take a phrase file");
+        return RunSongFile(o.file, o.exportPath, &tones);
+    }
     TSong song;  // eight measures of 4/4: where a sequence phrase's positions count from
     TPhrase phrase(&song, TPhrase::TypePhrase);
     const TPhraseFileResult read = ReadPhraseFile(o.file, phrase, &tones);
