@@ -8,61 +8,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include "SmfReadBack.h"
 #include "SongBuilder.h"
 #include "play/Tsmfwriter.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string tempPath(const std::string& name) {
-    return testing::TempDir() + "smf_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// The reader's lines for a file.
-Lines readBack(const std::string& path) {
-    const std::string cmd = "/usr/bin/python3 " QV_SOURCE_DIR "/tests/core/smf_dump.py '" + path + "' 2>&1";
-    Lines lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    char buf[512];
-    std::string line;
-    while (fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    pclose(p);
-    return lines;
-}
-
-Lines split(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Lines of one kind from the reader, without the track number: "TICK ..." for track n, or
-// every track's when n is -1.
-Lines items(const Lines& all, int n, const std::string& kind) {
-    Lines out;
-    for (const std::string& l : all) {
-        std::istringstream in(l);
-        std::string track, tick, what;
-        in >> track >> tick >> what;
-        if (track == "track" || track == "header") continue;
-        if (n >= 0 && track != std::to_string(n)) continue;
-        const bool channel = what.size() == 2 && std::isxdigit(static_cast<unsigned char>(what[0]));
-        if (kind == "channel" ? channel : what == kind) out.push_back(l.substr(track.size() + 1));
-    }
-    return out;
-}
 
 struct SmfFixture : testing::Test {
     SongBuilder b;
@@ -114,23 +66,9 @@ TEST_F(SmfFixture, ReadBackGivesTheSongsEventsMetasAndNames) {
     EXPECT_EQ(smf[0], "header 1 48 4") << smf[0];
 
     // Every message at its tick: the set-up at 0, the events, all notes off where play ends.
-    Lines expected;
-    int end = 0;
-    for (const std::string& l : text) {
-        if (startsWith(l, "setup ") && l.size() <= 14) expected.push_back("0 " + l.substr(6));
-        if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0])) && l.find("tempo") == std::string::npos) {
-            expected.push_back(l);
-            end = std::stoi(l);
-        }
-    }
-    for (const std::string& l : text) {
-        if (startsWith(l, "end ")) expected.push_back(std::to_string(end) + " " + l.substr(4));
-    }
-    Lines got = items(smf, -1, "channel");
+    const Lines got = sortedChannelMessages(smf);
     EXPECT_GT(got.size(), 60u);
-    std::sort(expected.begin(), expected.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, channelMessagesOfEventsText(text));
 
     // Each track starts with its set-up, in order.
     for (int n = 1; n <= 3; ++n) {
