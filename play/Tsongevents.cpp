@@ -260,7 +260,7 @@ private:
         const uint8_t n = static_cast<uint8_t>(pitch);
         emit(to, TSongEvent::Release, 0, PackShortMsg(static_cast<uint8_t>(0x80 | channel_), n, 0));
         const uint32_t on = velocity == 0 ? PackShortMsg(static_cast<uint8_t>(0x80 | channel_), n, 0)
-                                          : PackShortMsg(static_cast<uint8_t>(0x90 | channel_), n, velocity & 0x7F);
+                                          : PackShortMsg(static_cast<uint8_t>(0x90 | channel_), n, std::min<uint8_t>(velocity, 127));
         emit(std::max(from, S_), TSongEvent::Start, 0, on);
     }
 
