@@ -80,7 +80,7 @@ void BM_CCTrackExpand(benchmark::State& state) {
     TCCTrack t;
     for (int i = 0; i < 100; ++i) t.Add(TCCMoment(1, i * 192, 0, false, 192, 127, 1));
     for (auto _ : state) {
-        TCCTrack expanded = t.Expand();
+        TCCTrack expanded = t.Expand(100 * 192);
         benchmark::DoNotOptimize(expanded);
     }
 }
