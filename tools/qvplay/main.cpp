@@ -2,8 +2,9 @@
 // phrase back as the program writes phrase files. The headless front end of qvcore.
 #include <signal.h>
 
-#include <chrono>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,10 +49,19 @@ struct Options {
     std::optional<std::string> exportPath;
 };
 
-enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2, kInterrupted = 130 };
+enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
 
-volatile sig_atomic_t gInterrupted = 0;
-void onInterrupt(int) { gInterrupted = 1; }
+// The signal that ends play (SIGINT, SIGTERM, SIGHUP), or 0. Play then stops with all notes off
+// and the program exits with 128 + the signal's number, as a shell reports a process it ended.
+volatile sig_atomic_t gStopSignal = 0;
+void onStopSignal(int sig) { gStopSignal = sig; }
+
+// Standard output that could not be written (a full disk, /dev/full): said once, exit 1.
+bool outputFailed(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+    std::fprintf(stderr, "qvplay: cannot write %s to standard output: %s\n", what, std::strerror(errno ? errno : EIO));
+    return true;
+}
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "qvplay: %s\n%s", why.c_str(), kUsage);
@@ -133,9 +143,10 @@ int printEvents(const TPhrase& phrase, int from) {
     const uint8_t channel = playChannel(phrase);
     for (const TPlayEvent& e : events) {
         if (const auto msg = playEventMessage(e, channel)) std::printf("%d %s\n", e.tick, hexShort(*msg).c_str());
+        if (std::ferror(stdout)) break;
     }
     std::printf("end %s\n", hexShort(PackShortMsg(0xB0, 123, 0)).c_str());
-    return kOk;
+    return outputFailed("the events") ? kFailed : kOk;
 }
 
 bool synthesizerChoice(const std::string& choice) {
@@ -153,6 +164,8 @@ int play(const TPhrase& phrase, const Options& o) {
 
     TMidiOut* port = nullptr;  // the dump listener reads the clock of the port that owns it
     std::mutex printMutex;
+    std::atomic<bool> dumpFailed{false};
+    std::string dumpError;  // guarded by printMutex
     if (o.dump) {
         sink = std::make_unique<TTapSink>(std::move(sink), [&](const uint8_t* data, std::size_t length) {
             const int tick = port ? port->GetTick() : o.from;
@@ -166,8 +179,12 @@ int play(const TPhrase& phrase, const Options& o) {
                 ms = buf;
             }
             std::lock_guard<std::mutex> lock(printMutex);
+            if (dumpFailed) return;
             std::printf("%d %s %s\n", tick, ms.c_str(), hex(data, length).c_str());
-            std::fflush(stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                dumpError = std::strerror(errno ? errno : EIO);
+                dumpFailed = true;
+            }
         });
     }
 
@@ -179,29 +196,42 @@ int play(const TPhrase& phrase, const Options& o) {
     port = &midiOut;
 
     struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = onStopSignal;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 
     int code = kOk;
+    std::string failure;  // the one thing said about a failed output
     {
         TTrdPlayPhrase player(midiOut, phrase, o.from);
         while (!player.stopped()) {
-            if (gInterrupted) {
+            if (gStopSignal || dumpFailed || !midiOut.OutputFailure().empty()) {
                 player.Stop();
-                code = kInterrupted;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (const auto error = player.error()) {
-            std::fprintf(stderr, "qvplay: %s\n", error->Message().c_str());
-            code = kFailed;
-        }
+        if (const auto error = player.error()) failure = error->Message();
     }
     // Let the synthesizer's last notes ring out before the port closes.
-    if (code == kOk && synthesizerChoice(choice)) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool lost = dumpFailed || !midiOut.OutputFailure().empty();
+    if (!gStopSignal && !lost && failure.empty() && synthesizerChoice(choice))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    midiOut.Close();
     port = nullptr;
+
+    // A lost output is the cause of anything else that went wrong: it alone is said.
+    if (!midiOut.OutputFailure().empty()) {
+        failure = midiOut.OutputFailure();
+    } else if (dumpFailed) {
+        std::lock_guard<std::mutex> lock(printMutex);
+        failure = "cannot write the messages to standard output: " + dumpError;
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "qvplay: %s\n", failure.c_str());
+        code = kFailed;
+    } else if (gStopSignal) {
+        code = 128 + gStopSignal;
+    }
     return code;
 }
 
