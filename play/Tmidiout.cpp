@@ -31,10 +31,15 @@ void TMidiOut::open(const std::string& whyNoSink) {
     ShowNotice("MIDI出力ポートを開けません", "エラー");
 }
 
-TMidiOut::~TMidiOut() {
+TMidiOut::~TMidiOut() { Close(); }
+
+void TMidiOut::Close() {
     EndTickCount();
     if (sink_ && opened_) sink_->Close();
+    opened_ = false;
 }
+
+std::string TMidiOut::OutputFailure() const { return sink_ ? sink_->OutputFailure() : std::string(); }
 
 std::string TMidiOut::SinkName() const { return sink_ ? sink_->Name() : std::string("no MIDI output"); }
 

@@ -42,6 +42,11 @@ public:
     // The sink's name, and why it did not open (empty when it did).
     std::string SinkName() const;
     const std::string& OpenError() const { return openError_; }
+    // Why the sink lost output after it opened (a WAV file that could not be written), or empty.
+    std::string OutputFailure() const;
+    // Stops the clock and closes the sink now, as the destructor would: a sink finishes its
+    // output (a WAV file's header) on closing, so OutputFailure is complete afterwards.
+    void Close();
 
     // Sends a packed short message (status in bits 0-7); does nothing when the port is not open.
     void ShortMsg(uint32_t msg);

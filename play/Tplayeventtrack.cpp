@@ -110,8 +110,9 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
 
     TCCStartValues start;
     start.fill(kNoStartValue);
+    const int64_t lastTick = phrase.SoundingEnd();
     for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) {
-        const TCCTrack expanded = phrase.GetCCTrack(kind).Expand();
+        const TCCTrack expanded = phrase.GetCCTrack(kind).Expand(lastTick);
         int16_t startValue = kNoStartValue;
         for (const TCCMoment& m : expanded) {
             if (m.position < startTick) {

@@ -15,10 +15,12 @@ namespace {
 constexpr int16_t kMinTempo = 30;
 constexpr int16_t kMaxTempo = 280;
 
-// A phrase's notes after MergeOverlaps and its expanded control-change tracks, made once for all
-// the places the phrase is played.
+// A phrase's notes after MergeOverlaps and its control-change tracks expanded up to `bound` ticks
+// from its start, made once for all the places the phrase is played (again only when a longer
+// span needs more of its control changes).
 struct TPreparedPhrase {
     TNoteTrack notes;
+    int64_t bound = -1;
     std::array<TCCTrack, TPhrase::CCKindCount> cc;
 };
 
@@ -148,13 +150,18 @@ private:
         return spans;
     }
 
-    const TPreparedPhrase& prepared(const TPhrase* phrase) {
+    // The phrase prepared for a span that reaches `bound` ticks past the phrase's start: a span
+    // bounds the expansion of the control changes by its end.
+    const TPreparedPhrase& prepared(const TPhrase* phrase, int64_t bound) {
         std::unique_ptr<TPreparedPhrase>& p = prepared_[phrase];
         if (!p) {
             p = std::make_unique<TPreparedPhrase>();
             p->notes.Assign(phrase->GetNoteTrack());
             p->notes.MergeOverlaps();
-            for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) p->cc[static_cast<size_t>(kind)] = phrase->GetCCTrack(kind).Expand();
+        }
+        if (p->bound < bound) {
+            p->bound = bound;
+            for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) p->cc[static_cast<size_t>(kind)] = phrase->GetCCTrack(kind).Expand(bound);
         }
         return *p;
     }
@@ -182,7 +189,7 @@ private:
                 for (int kind = 0; kind < 5; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
                 toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
             }
-            const TPreparedPhrase& p = prepared(&phrase);
+            const TPreparedPhrase& p = prepared(&phrase, int64_t{span.end} - (sequencer ? 0 : span.start));
             const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
             const bool loop = !sequencer && phrase.GetLoop() && length > 0;
             for (int64_t instance = span.start; instance < span.end; instance += length) {

@@ -105,7 +105,8 @@ TEST(Smf, PhraseFileHoldsTestPlaysEvents) {
     b.note(p, 0, 0, 48);
     b.note(p, 48, 2, 96, 0);  // velocity 0: both messages are note offs
     p.GetCCTrack(0).Add(TCCMoment(0, 24, 50, false, 12, 0, 1));
-    p.GetCCTrack(5).Add(TCCMoment(0, 300, 50, false, 12, 0, 1));  // sends nothing, but play lasts until it
+    p.SetMeasureCnt(2, false);
+    p.GetCCTrack(5).Add(TCCMoment(0, 250, 50, false, 12, 0, 1));  // sends nothing, but play lasts until it
     const std::string path = tempPath("phrase.mid");
     ASSERT_FALSE(WritePhraseSmf(path, p).has_value());
     const Lines smf = readBack(path);
@@ -115,5 +116,5 @@ TEST(Smf, PhraseFileHoldsTestPlaysEvents) {
     EXPECT_EQ(items(smf, 0, "time_signature"), (Lines{"0 time_signature 3/4"}));
     EXPECT_NE(std::find(smf.begin(), smf.end(), "track 1 フルート"), smf.end());
     EXPECT_EQ(items(smf, 1, "channel"), (Lines{"0 B0 00 00", "0 B0 20 00", "0 C0 49", "0 90 3C 64", "24 B0 0B 32",
-                                               "48 80 3C 00", "48 80 40 00", "144 80 40 00", "300 B0 7B 00"}));  // play lasts until the tempo moment
+                                               "48 80 3C 00", "48 80 40 00", "144 80 40 00", "250 B0 7B 00"}));  // play lasts until the tempo moment
 }

@@ -57,7 +57,14 @@ struct Options {
     bool summary = false;
 };
 
-enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2, kInterrupted = 130 };
+enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
+
+// Standard output that could not be written (a full disk, /dev/full): said once, exit 1.
+bool outputFailed(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+    std::fprintf(stderr, "qvplay: cannot write %s to standard output: %s\n", what, std::strerror(errno ? errno : EIO));
+    return true;
+}
 
 
 int usageError(const std::string& why) {
@@ -148,9 +155,10 @@ int printEvents(const TPhrase& phrase, int from) {
     const uint8_t channel = playChannel(phrase);
     for (const TPlayEvent& e : events) {
         if (const auto msg = playEventMessage(e, channel)) std::printf("%d %s\n", e.tick, hexShort(*msg).c_str());
+        if (std::ferror(stdout)) break;
     }
     std::printf("end %s\n", hexShort(PackShortMsg(0xB0, 123, 0)).c_str());
-    return kOk;
+    return outputFailed("the events") ? kFailed : kOk;
 }
 
 int play(const TPhrase& phrase, const Options& o) {

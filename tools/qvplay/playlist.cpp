@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,8 +19,10 @@
 
 namespace {
 
-volatile sig_atomic_t gInterrupted = 0;
-void onInterrupt(int) { gInterrupted = 1; }
+// The signal that ends play (SIGINT, SIGTERM, SIGHUP), or 0. Play then stops with all notes off
+// and the program exits with 128 + the signal's number, as a shell reports a process it ended.
+volatile sig_atomic_t gStopSignal = 0;
+void onStopSignal(int sig) { gStopSignal = sig; }
 
 bool synthesizerChoice(const std::string& choice) {
     return choice.empty() || choice == "synth" || choice.rfind("wav:", 0) == 0;
@@ -36,6 +41,8 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
 
     TMidiOut* port = nullptr;  // the dump listener reads the clock of the port that owns it
     std::mutex printMutex;
+    std::atomic<bool> dumpFailed{false};
+    std::string dumpError;  // guarded by printMutex
     if (dump) {
         sink = std::make_unique<TTapSink>(std::move(sink), [&](const uint8_t* data, std::size_t length) {
             const int tick = port ? port->GetTick() : startTick;
@@ -49,8 +56,12 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
                 ms = buf;
             }
             std::lock_guard<std::mutex> lock(printMutex);
+            if (dumpFailed) return;
             std::printf("%d %s %s\n", tick, ms.c_str(), hexBytes(data, length).c_str());
-            std::fflush(stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                dumpError = std::strerror(errno ? errno : EIO);
+                dumpFailed = true;
+            }
         });
     }
 
@@ -62,28 +73,41 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
     port = &midiOut;
 
     struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = onStopSignal;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 
     int code = 0;
+    std::string failure;  // the one thing said about a failed output
     {
         TTrdPlayPhrase player(midiOut, build, startTick);
         while (!player.stopped()) {
-            if (gInterrupted) {
+            if (gStopSignal || dumpFailed || !midiOut.OutputFailure().empty()) {
                 player.Stop();
-                code = 130;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (const auto error = player.error()) {
-            std::fprintf(stderr, "qvplay: %s\n", error->Message().c_str());
-            code = 1;
-        }
+        if (const auto error = player.error()) failure = error->Message();
     }
     // Let the synthesizer's last notes ring out before the port closes.
-    if (code == 0 && synthesizerChoice(choice)) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool lost = dumpFailed || !midiOut.OutputFailure().empty();
+    if (!gStopSignal && !lost && failure.empty() && synthesizerChoice(choice))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    midiOut.Close();
     port = nullptr;
+
+    // A lost output is the cause of anything else that went wrong: it alone is said.
+    if (!midiOut.OutputFailure().empty()) {
+        failure = midiOut.OutputFailure();
+    } else if (dumpFailed) {
+        std::lock_guard<std::mutex> lock(printMutex);
+        failure = "cannot write the messages to standard output: " + dumpError;
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "qvplay: %s\n", failure.c_str());
+        code = 1;
+    } else if (gStopSignal) {
+        code = 128 + gStopSignal;
+    }
     return code;
 }

@@ -1,6 +1,8 @@
 #include "songplay.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "model/Tqverr.h"
 #include "play/Tsmfwriter.h"
@@ -28,7 +30,9 @@ int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneL
         }
         if (o.events) {
             std::fputs(songEventsText(buildSongEvents(song, o.from)).c_str(), stdout);
-            return 0;
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+            std::fprintf(stderr, "qvplay: cannot write the events to standard output: %s\n", std::strerror(errno ? errno : EIO));
+            return 1;
         }
         return PlayList([&song, &o] { return songPlayList(song, o.from); }, o.from, o.out, o.dump);
     } catch (const TQvErr& e) {
