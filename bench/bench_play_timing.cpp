@@ -226,9 +226,15 @@ Result runFloor(const TPlayList& list) {
     r.name = "floor: bare timed wake-ups";
     const ExactTime exact = exactTimeOf(list);
     std::vector<int64_t> deadlinesNs;  // the events' exact times
+    std::vector<int> eventsAt;         // how many events each deadline has
     for (const TTimedMsg& e : list.events) {
+        if (e.msg == 0) continue;
         const int64_t ns = static_cast<int64_t>(std::ceil(exact.ms(e.tick) * 1e6));
-        if (deadlinesNs.empty() || deadlinesNs.back() != ns) deadlinesNs.push_back(ns);
+        if (deadlinesNs.empty() || deadlinesNs.back() != ns) {
+            deadlinesNs.push_back(ns);
+            eventsAt.push_back(0);
+        }
+        ++eventsAt.back();
     }
     std::thread probe([&] {
         sched_param param{};
@@ -238,11 +244,14 @@ Result runFloor(const TPlayList& list) {
         std::mutex m;
         std::condition_variable cv;
         const Clock::time_point start = Clock::now();
-        for (int64_t ns : deadlinesNs) {
-            const auto due = start + std::chrono::nanoseconds(ns);
+        for (std::size_t k = 0; k < deadlinesNs.size(); ++k) {
+            const auto due = start + std::chrono::nanoseconds(deadlinesNs[k]);
             std::unique_lock<std::mutex> lock(m);
             cv.wait_until(lock, due, [] { return false; });
-            r.lateMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+            // Counted once per event due then, as the players' lateness is, so that a stall
+            // weighs alike on both.
+            const double late = std::chrono::duration<double, std::milli>(Clock::now() - due).count();
+            r.lateMs.insert(r.lateMs.end(), static_cast<std::size_t>(eventsAt[k]), late);
         }
         r.cpuMsPerSecond = threadCpuNs() / 1e6;
     });
