@@ -29,22 +29,36 @@ check=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '/window id/ {print $NF}')
 wm=$(xprop -id "$check" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"/\1/p')
 echo "run_wm: window manager: $wm"
 
-editor=$(timeout 30 xdotool search --sync --onlyvisible --name '^フレーズエディタ\[00\.' | head -1) ||
-  fail "the phrase editor did not appear"
+# find_editor: the phrase editor's window, or nothing. (A search may fail while windows come and
+# go: it is simply tried again.)
+find_editor() { xdotool search --onlyvisible --name '^フレーズエディタ\[00\.' 2>/dev/null | head -1 || true; }
+editor=
+for _ in $(seq 300); do
+  editor=$(find_editor)
+  [ -n "$editor" ] && break
+  sleep 0.2
+done
+[ -n "$editor" ] || fail "the phrase editor did not appear"
+sleep 2  # the splash timer hides the song editor; the phrase editor stays
+editor=$(find_editor)
+[ -n "$editor" ] || fail "the phrase editor is not on screen"
 # Reparented into a frame whose top edge (the title bar) has a height.
-parent=$(xwininfo -id "$editor" -children | awk '/Parent window id/ {print $4}')
-root=$(xwininfo -root | awk '/Window id/ {print $4}')
+parent=$(xwininfo -id "$editor" -children | awk '/Parent window id/ {print $4}') || fail "no window tree"
+root=$(xwininfo -root | awk '/Window id/ {print $4}') || fail "no root window"
 [ "$parent" != "$root" ] || fail "the phrase editor has no frame"
-extents=$(xprop -id "$editor" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
+extents=$(xprop -id "$editor" _NET_FRAME_EXTENTS | sed -n 's/.*= //p') || fail "no frame extents"
 top=$(echo "$extents" | awk -F', ' '{print $3}')
 [ -n "$top" ] && [ "$top" -ge 10 ] || fail "the phrase editor has no title bar (frame extents: $extents)"
 echo "run_wm: frame extents (left, right, top, bottom): $extents"
 
 # The close box: at the right end of the title bar, in the middle of its height.
-sleep 2  # the splash timer hides the song editor first
-eval "$(xdotool getwindowgeometry --shell "$editor")"  # X Y WIDTH HEIGHT of the client area
+info=$(xwininfo -id "$editor") || fail "the phrase editor went away"  # its client area on the screen
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+width=$(awk '/Width:/ {print $2}' <<<"$info")
 right=$(echo "$extents" | awk -F', ' '{print $2}')
-xdotool mousemove $((X + WIDTH + right - 10)) $((Y - top / 2)) click 1
+# The display may be gone before xdotool has let go of it: what counts is that the program ended.
+xdotool mousemove $((x + width + right - 10)) $((y - top / 2)) click 1 2>/dev/null || true
 for _ in $(seq 100); do
   kill -0 $run 2>/dev/null || break
   sleep 0.2
