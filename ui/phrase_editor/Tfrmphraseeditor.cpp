@@ -224,6 +224,18 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
     UpdateView();
 }
 
+void TFrmPhraseEditor::Renumber(int phraseNumber) {
+    phraseNumber_ = phraseNumber;
+    UpdateView();
+}
+
+void TFrmPhraseEditor::Abandon() {
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->SetModified(false);
+    hide();
+}
+
 void TFrmPhraseEditor::FillCCSelect() {
     static const char* const kinds[] = {"エクスプレッション", "パンポット", "モジュレーション",
                                         "ブライトネス", "ピッチベンド", "テンポ"};
