@@ -76,6 +76,11 @@ protected:
         EXPECT_NE(item, nullptr) << name;
         return item;
     }
+    // Chooses an item as a click would: the item acts and the menu closes.
+    static void Choose(QMenu* menu, const char* name) {
+        if (QAction* item = Item(menu, name)) item->trigger();
+        if (menu) menu->close();
+    }
     void DoubleClick(const QPoint& at) { QTest::mouseDClick(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, at); }
     void Undo() {
         editor->MitEditClick();
@@ -101,7 +106,7 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     // Only the second track can move up; the first cannot.
     EXPECT_FALSE(Item(menu, "MitTrkUp")->isEnabled());
     EXPECT_TRUE(Item(menu, "MitTrkDown")->isEnabled());
-    Item(menu, "MitTrkAddArranger")->trigger();
+    Choose(menu, "MitTrkAddArranger");
 
     // Put after the clicked track, with the cursor on it; the vertical bar reaches one line more.
     ASSERT_EQ(Song().getArrangerTrackCount(), 3);
@@ -123,7 +128,7 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     EXPECT_EQ(editor->Recorder().Count(), 2);
 
     // From a group's title a track goes to the group's end; a rhythm track starts on channel 9.
-    Item(RightClick(TitleOf(kSEKindRhythm, -1)), "MitTrkAddRhythm")->trigger();
+    Choose(RightClick(TitleOf(kSEKindRhythm, -1)), "MitTrkAddRhythm");
     ASSERT_EQ(Song().getRhythmTrackCount(), 3);
     EXPECT_EQ(Song().getRhythmTrack(2)->GetChannel(), 9);
     EXPECT_EQ(Grid().GetCursorKind(), kSEKindRhythm);
@@ -178,7 +183,7 @@ TEST_F(SongStructureTest, TheChannelIsSetFromTheChannelBoxAndThePopup) {
     EXPECT_EQ(editor->Recorder().UndoName(), "チャンネル(12)に設定");
 
     dialogs.AnswerText("5");
-    Item(RightClick(TitleOf(kSEKindRhythm, 1)), "MitTrkChannel")->trigger();
+    Choose(RightClick(TitleOf(kSEKindRhythm, 1)), "MitTrkChannel");
     EXPECT_EQ(Song().getRhythmTrack(1)->GetChannel(), 5);
     EXPECT_EQ(editor->Recorder().Count(), 2);
 
@@ -204,7 +209,7 @@ TEST_F(SongStructureTest, ARemovedTrackComesBackWholeWithUndo) {
 
     // The last rhythm track from the popup; redo of the arranger removal after undoing it.
     Redo();
-    Item(RightClick(TitleOf(kSEKindRhythm, 0)), "MitTrkRemove")->trigger();
+    Choose(RightClick(TitleOf(kSEKindRhythm, 0)), "MitTrkRemove");
     EXPECT_EQ(Song().getRhythmTrackCount(), 1);
     Undo();
     Undo();
@@ -231,7 +236,7 @@ TEST_F(SongStructureTest, PhraseEditorsFollowTheirSequencerTracks) {
 
     // A track added before it, then the one before it removed.
     Grid().PlaceCursor(kSEKindSequencer, 0, 0);
-    Item(RightClick(TitleOf(kSEKindSequencer, -1)), "MitTrkAddSequencer")->trigger();
+    Choose(RightClick(TitleOf(kSEKindSequencer, -1)), "MitTrkAddSequencer");
     EXPECT_EQ(second.PhraseNumber(), 2001);  // added at the group's end
     Grid().PlaceCursor(kSEKindSequencer, 0, 0);
     Key(VK_INSERT);  // after the first track
@@ -273,38 +278,50 @@ TEST_F(SongStructureTest, PhraseEditorsFollowTheirSequencerTracks) {
 }
 
 TEST_F(SongStructureTest, MeasuresAreInsertedRemovedAndResignedFromTheMeasureRow) {
-    const TSELine* row = Grid().FindLine(kSEKindMeasure, 0);
-    ASSERT_NE(row, nullptr);
-    const int measure2 = Grid().MeasureToStep(2, 0);
-    const QPoint cell(Grid().XOfStep(measure2) + Grid().GetStepWidth() / 2, row->rect.top + 4);
+    ASSERT_NE(Grid().FindLine(kSEKindMeasure, 0), nullptr);
+    const int rowTop = Grid().FindLine(kSEKindMeasure, 0)->rect.top;
+    const TMeasure third = Song().getMeasures().getMeasure(2);
+    const int length = Grid().SongLength();
+    const QPoint cell(Grid().XOfStep(Grid().MeasureToStep(2, 0)) + Grid().GetStepWidth() / 2, rowTop + 4);
 
-    // Two measures before measure 3 (index 2); 0 is refused and asked again.
+    // Two measures before the third, of its signature; 0 is refused and asked again.
     dialogs.AnswerText("0").Answer(TModalResult::Ok).AnswerText("2");
-    Item(RightClick(cell), "MitMeaInsert")->trigger();
+    Choose(RightClick(cell), "MitMeaInsert");
     EXPECT_EQ(Song().getMeasureCount(), 10);
-    EXPECT_EQ(Song().getStepCount(), 80);
+    EXPECT_EQ(Grid().SongLength(), length + 2 * third.getEighths());
+    EXPECT_EQ(Song().getStepCount(), Grid().SongLength());
     EXPECT_EQ(editor->ScbHBar->maximum(), 10);
     EXPECT_EQ(editor->Recorder().UndoName(), "小節の挿入");
     ASSERT_EQ(dialogs.Requests().size(), 3u);
     EXPECT_EQ(dialogs.Requests()[0].caption, "小節の挿入");
+    EXPECT_EQ(dialogs.Requests()[2].text, "0");
 
-    // The signature menu from the popup: 3/4 for the measure, with the current one checked.
+    // The signature menu of the popup, the measure's own signature checked.
+    const int target = third.getTimesID() == 0 ? 8 : 0;
+    const TMeasure changed(target);
     QMenu* menu = RightClick(cell);
-    EXPECT_TRUE(Item(menu, "MitMeaTimes1")->isChecked());
-    Item(menu, "MitMeaTimes0")->trigger();
-    EXPECT_EQ(Song().getMeasures().getMeasure(2).getTimesID(), 0);
-    EXPECT_EQ(Song().getStepCount(), 78);
-    EXPECT_EQ(editor->Recorder().UndoName(), "拍子(3/4)に変更");
+    for (int id = 0; id < 9; ++id) {
+        const std::string name = "MitMeaTimes" + std::to_string(id);
+        EXPECT_EQ(Item(menu, name.c_str())->isChecked(), id == third.getTimesID()) << id;
+    }
+    const int before = Grid().SongLength();
+    Choose(menu, ("MitMeaTimes" + std::to_string(target)).c_str());
+    EXPECT_EQ(Song().getMeasures().getMeasure(2).getTimesID(), target);
+    EXPECT_EQ(Grid().SongLength(), before + changed.getEighths() - third.getEighths());
+    EXPECT_EQ(Song().getStepCount(), Grid().SongLength());
+    EXPECT_EQ(editor->Recorder().UndoName(), "拍子(" + std::to_string(changed.getNumerator()) + "/" +
+                                                 std::to_string(changed.getDenominator()) + ")に変更");
 
-    // A double click on the measure box opens the signature menu on its own.
-    const QPoint box(Grid().StepX(3, 0) + Grid().GetStepWidth() / 2, row->rect.top + Grid().GetLineHeight() + 8);
+    // A double click on a measure box opens the signature menu on its own.
+    const int fourth = Song().getMeasures().getMeasure(3).getTimesID() == 4 ? 5 : 4;
+    const QPoint box(Grid().StepX(3, 0) + Grid().GetStepWidth() / 2, rowTop + Grid().GetLineHeight() + 8);
     DoubleClick(box);
     ASSERT_NE(Menu().Popup(), nullptr);
     EXPECT_EQ(Menu().Popup()->objectName(), QStringLiteral("MitMeaTimes"));
-    Item(Menu().Popup(), "MitMeaTimes8")->trigger();
-    EXPECT_EQ(Song().getMeasures().getMeasure(3).getTimesID(), 8);
+    Choose(Menu().Popup(), ("MitMeaTimes" + std::to_string(fourth)).c_str());
+    EXPECT_EQ(Song().getMeasures().getMeasure(3).getTimesID(), fourth);
 
-    // The cursor at the song's end: removing the last measure keeps it inside the song.
+    // The cursor on the last step: removing the last measure keeps it inside the song.
     Grid().PlaceCursor(kSEKindMeasure, 0, Grid().SongLength() - 1);
     Key(VK_DELETE, {ssCtrl});
     EXPECT_EQ(Song().getMeasureCount(), 9);
@@ -314,6 +331,7 @@ TEST_F(SongStructureTest, MeasuresAreInsertedRemovedAndResignedFromTheMeasureRow
 
     for (int i = 0; i < 4; ++i) Undo();
     EXPECT_EQ(Song().getMeasureCount(), 8);
+    EXPECT_EQ(Grid().SongLength(), length);
     EXPECT_EQ(editor->ScbHBar->maximum(), 8);
     EXPECT_LE(Grid().GetCursorStep(), Grid().SongLength());
 }
