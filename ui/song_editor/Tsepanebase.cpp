@@ -221,7 +221,7 @@ void TSEPaneBase::KeepCursorValid()
     if (IsTrackKind(cursorKind_)) {
         const int count = TrackCount(cursorKind_);
         if (count > 0) {
-            cursorIndex_ = std::clamp(static_cast<int>(cursorIndex_), 0, count - 1);
+            cursorIndex_ = std::clamp(cursorIndex_, 0, count - 1);
         } else {
             SetCursorRow(kSEKindChord);
         }
@@ -232,7 +232,7 @@ void TSEPaneBase::KeepCursorValid()
     }
     const int measures = song_->getMeasureCount();
     const TSEMeasurePos first = StepToMeasure(firstStep_);
-    firstStep_ = MeasureToStep(std::min(first.measure, std::max(measures - 1, 0)), 0);
+    firstStep_ = MeasureToStep(std::min(first.measure, measures), 0);
     BuildLines();
     firstLine_ = std::clamp(firstLine_, 0, std::max(ScrollLineCount() - 1, 0));
     BuildLines();

@@ -104,8 +104,8 @@ public:
     // Puts the cursor on a row, a track index and a step, then keeps it valid as below.
     void PlaceCursor(int kind, int index, int step);
     // After the song's shape changed: the cursor's step at most the song's length, its track one
-    // that exists (the group's last, else the chord row), the first step a measure's start inside
-    // the song and the first line one that exists. Rebuilds the lines.
+    // that exists (the group's last, else the chord row), the first step a measure's start (or the
+    // song's end, as far as the wheel scrolls) and the first line one that exists. Rebuilds the lines.
     void KeepCursorValid();
 
     TSEMeasurePos StepToMeasure(int step) const;
