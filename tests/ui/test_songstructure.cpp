@@ -15,6 +15,7 @@
 
 #include "ScriptedDialogs.h"
 #include "play/Tmidiout.h"
+#include "model/Tphrasetext.h"
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
@@ -373,4 +374,35 @@ TEST_F(SongStructureTest, TheTextRowIsEditedInPlace) {
     EXPECT_EQ(editor->Recorder().UndoName(), "テキストの削除");
     Undo();
     EXPECT_EQ(Song().getText(6), std::optional<std::string>("サビ"));
+}
+
+TEST_F(SongStructureTest, AMeasureEditReachesThePhraseEditorsOfSequencerTracks) {
+    TFrmPhraseEditor& first = editor->PhraseEditor(1);
+    TFrmPhraseEditor& second = editor->PhraseEditor(2);
+    ASSERT_TRUE(editor->OpenPhraseEditor(2000));
+    ASSERT_TRUE(editor->OpenPhraseEditor(2001));
+    const auto firstTick = [](const TPhrase& phrase) { return phrase.GetNoteTrack().begin()->position; };
+    const int tick = firstTick(first.Phrase());
+    const int shift = Song().getMeasures().getMeasure(0).getTicks();
+
+    // Inserting a measure at the start: an editor without edits of its own shows the moved notes.
+    // One with edits is asked first; Cancel leaves everything, No gives its edits up.
+    second.Phrase().SetModified(true);
+    dialogs.Answer(TModalResult::Cancel);
+    Grid().PlaceCursor(kSEKindMeasure, 0, 0);
+    Key(VK_INSERT);
+    EXPECT_EQ(Song().getMeasureCount(), 8);
+    EXPECT_EQ(first.Phrase().GetNoteTrack().begin()->position, tick);
+
+    dialogs.Answer(TModalResult::No).AnswerText("1");
+    Key(VK_INSERT);
+    ASSERT_EQ(Song().getMeasureCount(), 9);
+    EXPECT_EQ(firstTick(first.Phrase()), tick + shift);
+    EXPECT_EQ(firstTick(second.Phrase()), firstTick(*Song().GetPhrase(2001)));
+    EXPECT_FALSE(second.Phrase().IsModified());
+
+    // Undo moves them back in the editors as well.
+    Undo();
+    EXPECT_EQ(firstTick(first.Phrase()), tick);
+    EXPECT_EQ(Phrase2Text(second.Phrase()), Phrase2Text(*Song().GetPhrase(2001)));
 }

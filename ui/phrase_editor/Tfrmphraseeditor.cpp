@@ -236,6 +236,19 @@ void TFrmPhraseEditor::Abandon() {
     hide();
 }
 
+void TFrmPhraseEditor::Reload() {
+    const TPhrase* stored = SongPhrase(phraseNumber_);
+    if (stored == nullptr) return;
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->Assign(*stored);
+    phrase_->SetModified(false);
+    if (pianoRoll_) pianoRoll_->Reset();
+    if (ccRoll_) ccRoll_->Reset();
+    AttachToPhrase();
+    UpdateView();
+}
+
 void TFrmPhraseEditor::FillCCSelect() {
     static const char* const kinds[] = {"エクスプレッション", "パンポット", "モジュレーション",
                                         "ブライトネス", "ピッチベンド", "テンポ"};

@@ -59,6 +59,9 @@ public:
     // The song phrase is gone (its sequencer track left the song): hides the window, giving up the
     // working phrase and its undo state without asking, as there is nothing to write them to.
     void Abandon();
+    // Loads the song phrase again into the working phrase (a song edit moved its notes), dropping
+    // the undo state; the view keeps its scroll.
+    void Reload();
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tsong.h"
@@ -112,10 +113,24 @@ void TSEStructMenu::FollowingTracks(const std::function<void()>& change) {
         const int index = song.indexOfSequencerTrack(tracks[i]);
         if (index < 0) {
             editor.Abandon();
-        } else if (editor.PhraseNumber() != TSong::kSequenceBase + index) {
-            editor.Renumber(TSong::kSequenceBase + index);
+            continue;
         }
+        if (editor.PhraseNumber() != TSong::kSequenceBase + index) editor.Renumber(TSong::kSequenceBase + index);
+        const TPhrase* stored = song.GetPhrase(TSong::kSequenceBase + index);
+        if (!editor.Phrase().IsModified() && stored != nullptr && Phrase2Text(*stored) != Phrase2Text(editor.Phrase()))
+            editor.Reload();
     }
+}
+
+bool TSEStructMenu::SettleSequenceEditors() {
+    for (int i = 0; i < TFrmSongEditor::kPhraseEditorCount; ++i) {
+        TFrmPhraseEditor& editor = window_.PhraseEditor(i);
+        if (!editor.isVisible() || editor.PhraseNumber() < TSong::kSequenceBase || !editor.Phrase().IsModified())
+            continue;
+        if (!editor.CloseQuery()) return false;
+        editor.Reload();  // what was kept or given up: the song's phrase from now on
+    }
+    return true;
 }
 
 // ---- tracks ----
@@ -193,6 +208,7 @@ void TSEStructMenu::InsertMeasures() {
     const int count = Song().getMeasureCount();
     // New measures take the signature of the measure they are put before (the last one's at the end).
     const int timesID = Song().getMeasures().getMeasure(std::min(measure, count - 1)).getTimesID();
+    if (!SettleSequenceEditors()) return;
     AskUntilAccepted("小節の挿入", "挿入する小節数(1～" + std::to_string(kMaxInsertMeasures) + "):", "1", 0,
                      [&](const std::string& text) {
                          const int inserted = ParseInsertMeasureCount(text);
@@ -204,7 +220,7 @@ void TSEStructMenu::InsertMeasures() {
 void TSEStructMenu::RemoveMeasure() {
     TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
-    if (measure >= Song().getMeasureCount()) return;
+    if (measure >= Song().getMeasureCount() || !SettleSequenceEditors()) return;
     Record([&] { return std::make_unique<TCmdMeaRemove>(&Song(), measure); });
 }
 
@@ -212,7 +228,7 @@ void TSEStructMenu::SetMeasureTimes(int timesID) {
     TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
     if (measure >= Song().getMeasureCount()) return;
-    if (Song().getMeasures().getMeasure(measure).getTimesID() == timesID) return;
+    if (Song().getMeasures().getMeasure(measure).getTimesID() == timesID || !SettleSequenceEditors()) return;
     Record([&] { return std::make_unique<TCmdMeaTimes>(&Song(), measure, timesID); });
 }
 

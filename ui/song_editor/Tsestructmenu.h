@@ -66,7 +66,8 @@ public:
 
     // Runs a change of the song's history (an undo, a redo, a new command) so that every phrase
     // editor open on a sequencer track keeps editing that track: one whose track moved takes the
-    // track's new number, one whose track left the song is closed.
+    // track's new number, one whose track left the song is closed, and one holding no edits of its
+    // own loads the track's phrase again when the change moved its notes.
     void FollowingTracks(const std::function<void()>& change);
 
 protected:
@@ -82,6 +83,9 @@ private:
     // or the person cancels.
     void AskUntilAccepted(const std::string& caption, const std::string& prompt, std::string text, int maxLength,
                           const std::function<bool(const std::string&)>& accept);
+    // Before a measure edit, which moves the sequencer phrases' notes: each editor holding edits of
+    // a sequencer phrase asks whether to put them into the song first. Answers false on a Cancel.
+    bool SettleSequenceEditors();
     QMenu* BuildTrackMenu(int kind, int index);
     QMenu* BuildMeasureMenu();
     QMenu* BuildTimesMenu(QMenu* parent);
