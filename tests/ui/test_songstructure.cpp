@@ -374,6 +374,15 @@ TEST_F(SongStructureTest, TheTextRowIsEditedInPlace) {
     EXPECT_EQ(editor->Recorder().UndoName(), "テキストの削除");
     Undo();
     EXPECT_EQ(Song().getText(6), std::optional<std::string>("サビ"));
+
+    // A click elsewhere on the grid keeps what was typed, as leaving a cell does.
+    Key(VK_RETURN);
+    ASSERT_NE(Menu().TextEditor(), nullptr);
+    Menu().TextEditor()->setText(QStringLiteral("間奏"));
+    QTest::mouseClick(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, CellOf(kSEKindText, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Menu().TextEditor(), nullptr);
+    EXPECT_EQ(Song().getText(6), std::optional<std::string>("間奏"));
 }
 
 TEST_F(SongStructureTest, AMeasureEditReachesThePhraseEditorsOfSequencerTracks) {
