@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -76,6 +78,21 @@ std::optional<std::string> TQtDialogs::AskFileName(TFileDialogKind kind, const T
 }
 
 TModalResult TQtDialogs::RunModal(QDialog& window) { return ModalResultOf(window.exec()); }
+
+std::optional<std::string> TQtDialogs::AskText(const TTextRequest& request) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(FromUtf8(request.caption));
+    dialog.setLabelText(FromUtf8(request.prompt));
+    dialog.setTextValue(FromUtf8(request.text));
+    dialog.setOkButtonText(ButtonCaption(TModalResult::Ok));
+    dialog.setCancelButtonText(ButtonCaption(TModalResult::Cancel));
+    if (request.maxLength > 0) {
+        if (QLineEdit* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(request.maxLength);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
 
 QStringList QtNameFilters(const std::string& filter) {
     const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));

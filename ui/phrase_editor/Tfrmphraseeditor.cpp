@@ -224,6 +224,31 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
     UpdateView();
 }
 
+void TFrmPhraseEditor::Renumber(int phraseNumber) {
+    phraseNumber_ = phraseNumber;
+    UpdateView();
+}
+
+void TFrmPhraseEditor::Abandon() {
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->SetModified(false);
+    hide();
+}
+
+void TFrmPhraseEditor::Reload() {
+    const TPhrase* stored = SongPhrase(phraseNumber_);
+    if (stored == nullptr) return;
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->Assign(*stored);
+    phrase_->SetModified(false);
+    if (pianoRoll_) pianoRoll_->Reset();
+    if (ccRoll_) ccRoll_->Reset();
+    AttachToPhrase();
+    UpdateView();
+}
+
 void TFrmPhraseEditor::FillCCSelect() {
     static const char* const kinds[] = {"エクスプレッション", "パンポット", "モジュレーション",
                                         "ブライトネス", "ピッチベンド", "テンポ"};

@@ -53,6 +53,15 @@ public:
 
     // Loads song phrase `phraseNumber` (or a new phrase for an empty number) and shows the window.
     void Open(int phraseNumber);
+    // The song phrase moved to another number (its sequencer track moved): the editor writes there
+    // from now on and keeps its working phrase and undo state.
+    void Renumber(int phraseNumber);
+    // The song phrase is gone (its sequencer track left the song): hides the window, giving up the
+    // working phrase and its undo state without asking, as there is nothing to write them to.
+    void Abandon();
+    // Loads the song phrase again into the working phrase (a song edit moved its notes), dropping
+    // the undo state; the view keeps its scroll.
+    void Reload();
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 

@@ -42,6 +42,7 @@ class TFrmScalePallet;
 class TFrmStartup;
 class TMidiOut;
 class TSEPaneBase;
+class TSEStructMenu;
 class TSong;
 class TSynthes;
 
@@ -78,6 +79,8 @@ public:
     TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
     TFrmStartup* Splash() const { return splash_; }
     TSEPaneBase& Grid() { return *grid_; }
+    // The edits of the song's tracks, measures and texts from the grid.
+    TSEStructMenu& StructMenu() { return *structMenu_; }
     TFrmScalePallet& ScalePalette() { return *scalePalette_; }
     TFrmChordPallet& ChordPalette() { return *chordPalette_; }
     TFrm12Key& TwelveKey() { return *twelveKey_; }
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<TFrmChordPallet> chordPalette_;
     std::unique_ptr<TFrm12Key> twelveKey_;
     std::unique_ptr<TSEPaneBase> grid_;
+    TSEStructMenu* structMenu_ = nullptr;  // a child of the window
     QImage bitmap_;
     bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
     int currentTab_ = 0;
