@@ -5,9 +5,10 @@
 set -euo pipefail
 src=$1
 log=$(mktemp)
-(cd "$src" && exec env -u DISPLAY QUINTAVARD_MIDI_OUT=none scripts/run) >"$log" 2>&1 &
+# In a session of its own, so that ending the test ends everything scripts/run started.
+(cd "$src" && exec setsid env -u DISPLAY QUINTAVARD_MIDI_OUT=none scripts/run) >"$log" 2>&1 &
 run=$!
-trap 'kill $run 2>/dev/null || true; wait $run 2>/dev/null || true; rm -f "$log"' EXIT
+trap 'kill -TERM -- -$run 2>/dev/null || true; wait $run 2>/dev/null || true; rm -f "$log"' EXIT
 fail() {
   echo "run_wm: $*" >&2
   cat "$log" >&2
