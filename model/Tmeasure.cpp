@@ -22,6 +22,21 @@ TMeasure TMeasureProgress::getMeasure(int index) const {
     return measures_[static_cast<size_t>(index)];
 }
 
+void TMeasureProgress::insertMeasure(int index, const TMeasure& measure) {
+    if (index < 0 || index > getMeasureCount()) throw TQvErr("TMeasureProgress::insertMeasure", 1);
+    measures_.insert(measures_.begin() + index, measure);
+}
+
+void TMeasureProgress::removeMeasure(int index) {
+    if (index < 0 || index >= getMeasureCount()) throw TQvErr("TMeasureProgress::removeMeasure", 1);
+    measures_.erase(measures_.begin() + index);
+}
+
+void TMeasureProgress::setMeasure(int index, const TMeasure& measure) {
+    if (index < 0 || index >= getMeasureCount()) throw TQvErr("TMeasureProgress::setMeasure", 1);
+    measures_[static_cast<size_t>(index)] = measure;
+}
+
 int TMeasureProgress::getTotalEighths() const { return getMeasureStartEighth(getMeasureCount()); }
 
 int TMeasureProgress::getMeasureStartEighth(int index) const {

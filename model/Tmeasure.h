@@ -41,6 +41,13 @@ public:
     TMeasure getMeasure(int index) const;
     void addMeasure(const TMeasure& measure) { measures_.push_back(measure); }
     void clearMeasures() { measures_.clear(); }
+    // Inserts before measure `index` (0..count; count appends). Raises kind 1
+    // "TMeasureProgress::insertMeasure" for another index.
+    void insertMeasure(int index, const TMeasure& measure);
+    // Raises kind 1 "TMeasureProgress::removeMeasure" / "TMeasureProgress::setMeasure" for an index
+    // outside the list.
+    void removeMeasure(int index);
+    void setMeasure(int index, const TMeasure& measure);
     // The song's length in steps.
     int getTotalEighths() const;
     // The eighth at which measure `index` begins (the total for an index at or past the end).

@@ -1,6 +1,5 @@
 #include "model/Tphrasefile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -8,6 +7,7 @@
 
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
+#include "platform/Tatomicfile.h"
 #include "platform/Tdecimal.h"
 #include "platform/Tlinereader.h"
 #include "platform/Tsjis.h"
@@ -25,19 +25,6 @@ constexpr TPhraseFileKind Kinds[] = {
     {"QVRhythm", "クインタバード リズム(*.QVRhythm)|*.QVRhythm", "リズムの保存", "リズムの読み込み"},
     {"QVSequence", "クインタバード シーケンス(*.QVSequence)|*.QVSequence", "シーケンスの保存", "シーケンスの読み込み"},
 };
-
-// The longest prefix of a Shift-JIS line that fits the bound without splitting a character.
-std::string_view fitLine(std::string_view sjis) {
-    if (sjis.size() <= PhraseFileLineMax) return sjis;
-    size_t i = 0;
-    while (i < sjis.size()) {
-        const auto b = static_cast<unsigned char>(sjis[i]);
-        const size_t n = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-        if (i + n > PhraseFileLineMax) break;
-        i += n;
-    }
-    return sjis.substr(0, i);
-}
 
 TPhraseFileResult failure(TPhraseFileStatus status, std::string text) {
     TPhraseFileResult r;
@@ -67,7 +54,7 @@ const TPhraseFileKind* PhraseFileKind(int32_t type) {
 std::string PhraseFileBytes(const TPhrase& phrase) {
     std::string out;
     auto line = [&out](std::string_view sjis) {
-        out += fitLine(sjis);
+        out += SjisPrefix(sjis, PhraseFileLineMax);
         out += "\r\n";
     };
     line(HeaderLine);
@@ -85,13 +72,7 @@ std::string PhraseFileBytes(const TPhrase& phrase) {
 }
 
 std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase) {
-    const std::string bytes = PhraseFileBytes(phrase);
-    bool written = false;
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-    }
-    if (written) return std::nullopt;
+    if (WriteFileAtomically(path, PhraseFileBytes(phrase))) return std::nullopt;
     return TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", PhraseFileErrorCaption};
 }
 

@@ -41,8 +41,9 @@ struct TPhraseFileNotice {
 // tone line with a very long tone name can be) is shortened at a character boundary.
 std::string PhraseFileBytes(const TPhrase& phrase);
 
-// Creates or empties the file and writes the phrase. Answers none when the whole file was
-// written, else the message that names the file.
+// Writes the phrase file through a temporary file renamed over the target, so a failed write
+// leaves an existing file as it was. Answers none when the whole file was written, else the
+// message that names the file.
 std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase);
 
 enum class TPhraseFileStatus {

@@ -291,16 +291,20 @@ void setScene(Scene& scene, const std::vector<std::string>& it) {
     scene.setRootID(value(it[2]));
 }
 
-void applyLine(TPhrase& p, std::string_view line) {
+// Applies one body line; answers false for a line that has no use here (an unknown key or item
+// count, a note or control change that does not fit, a slot or kind out of range). An empty
+// line has nothing to apply and counts as used.
+bool applyLine(TPhrase& p, std::string_view line) {
     const std::vector<std::string> it = SplitItems(line);
-    if (it.empty()) return;
+    if (it.empty()) return true;
     const std::string& key = it[0];
     switch (it.size()) {
         case 2:
             if (const auto found = propertyActions().find(key); found != propertyActions().end()) {
                 found->second(p, it);
+                return true;
             }
-            break;
+            return false;
         case 3:
             if (key == "Times") {
                 const auto numerator = byte(it[1]);
@@ -309,48 +313,62 @@ void applyLine(TPhrase& p, std::string_view line) {
                 setScene(p.GetScaleScene(), it);
             } else if (key == "TestChord") {
                 setScene(p.GetChordScene(), it);
+            } else {
+                return false;
             }
-            break;
+            return true;
         case 4:
             if (key == "RhythmTone") {
                 const int32_t slot = value(it[1]);
                 const auto note = byte(it[2]);
-                if (slot >= 0 && slot < TRhythmSet::Count) p.GetRhythmTones().setTone(slot, TRhythmTone{note, it[3]});
+                if (slot < 0 || slot >= TRhythmSet::Count) return false;
+                p.GetRhythmTones().setTone(slot, TRhythmTone{note, it[3]});
+                return true;
             }
-            break;
+            return false;
         case 5:
             if (key == "Note") {
-                if (const auto note = Line2NewNote(p, line, 0)) p.GetNoteTrack().Add(*note);
+                const auto note = Line2NewNote(p, line, 0);
+                if (note) p.GetNoteTrack().Add(*note);
+                return note.has_value();
             }
-            break;
+            return false;
         case 8:
             if (key == "CC") {
                 int16_t kind = 0;
                 const auto moment = Line2NewCC(p, line, 0, &kind);
-                if (moment && kind >= 0 && kind < TPhrase::CCKindCount) p.GetCCTrack(kind).Add(*moment);
+                if (!moment || kind < 0 || kind >= TPhrase::CCKindCount) return false;
+                p.GetCCTrack(kind).Add(*moment);
+                return true;
             }
-            break;
+            return false;
         default:
-            break;
+            return false;
     }
 }
 
 }  // namespace
 
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones) {
+    Text2Phrase(phrase, text, tones, nullptr);
+}
+
+void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped) {
     {
         const TPhrase fresh(phrase.GetOwner(), TPhrase::TypePhrase);
         phrase.Assign(fresh);
     }
     size_t start = 0;
-    while (start < text.size()) {
+    for (int index = 0; start < text.size(); ++index) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
+        bool used = false;
         try {
-            applyLine(phrase, text.substr(start, end - start));
+            used = applyLine(phrase, text.substr(start, end - start));
         } catch (const std::exception&) {
             // A line that fails in any way is skipped; the property keeps what it had.
         }
+        if (!used && skipped != nullptr) skipped->push_back(index);
         start = end;
         if (start < text.size() && text[start] == '\r') ++start;
         if (start < text.size() && text[start] == '\n') ++start;

@@ -51,3 +51,6 @@ std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line
 // tone name is what `tones` finds for the bank and program, "未定義" when it finds none (or when
 // there is no tone database).
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones);
+// The same, also telling which lines were skipped: their indices (from 0) in the text's line
+// order are appended to `skipped`. An empty line is not counted.
+void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped);

@@ -82,6 +82,19 @@ public:
         steps_.resize(static_cast<size_t>(n));
     }
 
+    // Inserts `n` empty steps before `step`; a step at or past the end of the list inserts nothing.
+    void insertSteps(int step, int n) {
+        if (step < 0 || step >= getStepCount() || n <= 0) return;
+        steps_.resize(steps_.size() + static_cast<size_t>(n));
+        std::rotate(steps_.begin() + step, steps_.end() - n, steps_.end());
+    }
+    // Deletes the scenes of `n` steps from `step` and drops those steps (as far as the list goes).
+    void removeSteps(int step, int n) {
+        if (step < 0 || step >= getStepCount() || n <= 0) return;
+        const int last = std::min(getStepCount(), step + n);
+        steps_.erase(steps_.begin() + step, steps_.begin() + last);
+    }
+
     // The scene placed exactly at `step`; none for an empty step or a step outside the list.
     TScene* getSceneAt(int step) { return inside(step) ? steps_[static_cast<size_t>(step)].get() : nullptr; }
     const TScene* getSceneAt(int step) const {

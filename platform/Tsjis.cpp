@@ -73,3 +73,15 @@ std::string SjisToUtf8(std::string_view sjis) {
     // A bad lead byte goes alone; its follower may start a character of its own.
     return conv.Convert(sjis, [](const char*, size_t) -> size_t { return 1; });
 }
+
+std::string_view SjisPrefix(std::string_view sjis, size_t maxBytes) {
+    if (sjis.size() <= maxBytes) return sjis;
+    size_t i = 0;
+    while (i < sjis.size()) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        const size_t n = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        if (i + n > maxBytes) break;
+        i += n;
+    }
+    return sjis.substr(0, i);
+}

@@ -10,3 +10,7 @@ std::string Utf8ToSjis(std::string_view utf8);
 // Code page 932 to UTF-8. A byte sequence that is not valid code page 932 becomes one "?" per
 // byte that cannot start a character.
 std::string SjisToUtf8(std::string_view sjis);
+
+// The longest prefix of Shift-JIS text that holds at most `maxBytes` bytes without splitting a
+// two-byte character.
+std::string_view SjisPrefix(std::string_view sjis, size_t maxBytes);

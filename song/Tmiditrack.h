@@ -1,6 +1,7 @@
 #pragma once
 // The song's tracks: a sequencer track owns one sequence phrase; arranger and rhythm tracks lay
 // library phrases along the song's steps as scenes.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 #include "model/Tphrase.h"
 
 class TSong;
+
+// The three track groups of a song, in the order the song editor shows them.
+enum class TTrackKind { Sequencer, Arranger, Rhythm };
 
 class TMidiTrack {
 public:
@@ -23,9 +27,11 @@ public:
     TSong* GetSong() const { return song_; }
     void SetChannel(uint8_t channel) { channel_ = channel; }
     uint8_t GetChannel() const { return channel_; }
-    // Shown in the track title under "Ac" and "Sl"; nothing sets them.
+    // Shown in the track title under "Ac" and "Sl"; only a song file sets them.
     bool GetFirstMark() const { return firstMark_; }
     bool GetSecondMark() const { return secondMark_; }
+    void SetFirstMark(bool on) { firstMark_ = on; }
+    void SetSecondMark(bool on) { secondMark_ = on; }
 
 private:
     TSong* song_;  // not owned
@@ -105,6 +111,21 @@ public:
 
     // Appends empty entries, or deletes the scenes at steps n and beyond and drops those entries.
     void Resize(int steps) { scenes_.resize(static_cast<size_t>(steps < 0 ? 0 : steps)); }
+
+    // Inserts `n` empty entries before `step`; a step at or past the end inserts nothing.
+    void InsertSteps(int step, int n)
+    {
+        if (!Inside(step) || n <= 0) return;
+        scenes_.resize(scenes_.size() + static_cast<size_t>(n));
+        std::rotate(scenes_.begin() + step, scenes_.end() - n, scenes_.end());
+    }
+    // Deletes the scenes of `n` entries from `step` and drops those entries (as far as the list goes).
+    void RemoveSteps(int step, int n)
+    {
+        if (!Inside(step) || n <= 0) return;
+        const int last = step + n < GetStepCount() ? step + n : GetStepCount();
+        scenes_.erase(scenes_.begin() + step, scenes_.begin() + last);
+    }
 
 private:
     bool Inside(int step) const { return step >= 0 && step < GetStepCount(); }

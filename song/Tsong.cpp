@@ -21,6 +21,36 @@ T* TrackAt(const std::vector<std::unique_ptr<T>>& list, int index, const char* l
     return list[static_cast<size_t>(index)].get();
 }
 
+template <class T>
+T* InsertAt(std::vector<std::unique_ptr<T>>& list, int index, std::unique_ptr<TMidiTrack> track)
+{
+    if (index < 0 || index > static_cast<int>(list.size()) || !dynamic_cast<T*>(track.get()))
+        throw TQvErr("TSong::insertTrack", 1);
+    std::unique_ptr<T> typed(static_cast<T*>(track.release()));
+    return list.insert(list.begin() + index, std::move(typed))->get();
+}
+
+template <class T>
+std::unique_ptr<TMidiTrack> RemoveAt(std::vector<std::unique_ptr<T>>& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size())) throw TQvErr("TSong::removeTrack", 1);
+    std::unique_ptr<TMidiTrack> track = std::move(list[static_cast<size_t>(index)]);
+    list.erase(list.begin() + index);
+    return track;
+}
+
+template <class T>
+void MoveWithin(std::vector<std::unique_ptr<T>>& list, int from, int to)
+{
+    const int count = static_cast<int>(list.size());
+    if (from < 0 || from >= count || to < 0 || to >= count) throw TQvErr("TSong::moveTrack", 1);
+    auto first = list.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+}
+
 }  // namespace
 
 TSong::TSong()
@@ -61,6 +91,25 @@ void TSong::setLength(int steps)
     texts_.resize(static_cast<size_t>(steps));
     for (auto& t : arrangerTracks_) t->Resize(steps);
     for (auto& t : rhythmTracks_) t->Resize(steps);
+}
+
+void TSong::insertSteps(int step, int n)
+{
+    scaleProgress_.insertSteps(step, n);
+    chordProgress_.insertSteps(step, n);
+    if (step >= 0 && step < getStepCount() && n > 0) texts_.insert(texts_.begin() + step, static_cast<size_t>(n), std::nullopt);
+    for (auto& t : arrangerTracks_) t->InsertSteps(step, n);
+    for (auto& t : rhythmTracks_) t->InsertSteps(step, n);
+}
+
+void TSong::removeSteps(int step, int n)
+{
+    scaleProgress_.removeSteps(step, n);
+    chordProgress_.removeSteps(step, n);
+    if (step >= 0 && step < getStepCount() && n > 0)
+        texts_.erase(texts_.begin() + step, texts_.begin() + std::min(getStepCount(), step + n));
+    for (auto& t : arrangerTracks_) t->RemoveSteps(step, n);
+    for (auto& t : rhythmTracks_) t->RemoveSteps(step, n);
 }
 
 std::optional<std::string> TSong::getText(int step) const
@@ -113,3 +162,60 @@ TRhythmTrack* TSong::getRhythmTrack(int index) const
 int TSong::indexOfSequencerTrack(const TSequencerTrack* track) const { return IndexOf(sequencerTracks_, track); }
 int TSong::indexOfArrangerTrack(const TArrangerTrack* track) const { return IndexOf(arrangerTracks_, track); }
 int TSong::indexOfRhythmTrack(const TRhythmTrack* track) const { return IndexOf(rhythmTracks_, track); }
+
+int TSong::getTrackCount(TTrackKind kind) const
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return getSequencerTrackCount();
+    case TTrackKind::Arranger: return getArrangerTrackCount();
+    case TTrackKind::Rhythm: return getRhythmTrackCount();
+    }
+    return 0;
+}
+
+TMidiTrack* TSong::getTrack(TTrackKind kind, int index) const
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return getSequencerTrack(index);
+    case TTrackKind::Arranger: return getArrangerTrack(index);
+    case TTrackKind::Rhythm: return getRhythmTrack(index);
+    }
+    throw TQvErr("TSong::getTrack", 1);
+}
+
+TMidiTrack* TSong::insertTrack(TTrackKind kind, int index, std::unique_ptr<TMidiTrack> track)
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return InsertAt(sequencerTracks_, index, std::move(track));
+    case TTrackKind::Arranger: {
+        TArrangerTrack* t = InsertAt(arrangerTracks_, index, std::move(track));
+        t->Resize(scaleProgress_.getStepCount());
+        return t;
+    }
+    case TTrackKind::Rhythm: {
+        TRhythmTrack* t = InsertAt(rhythmTracks_, index, std::move(track));
+        t->Resize(scaleProgress_.getStepCount());
+        return t;
+    }
+    }
+    throw TQvErr("TSong::insertTrack", 1);
+}
+
+std::unique_ptr<TMidiTrack> TSong::removeTrack(TTrackKind kind, int index)
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return RemoveAt(sequencerTracks_, index);
+    case TTrackKind::Arranger: return RemoveAt(arrangerTracks_, index);
+    case TTrackKind::Rhythm: return RemoveAt(rhythmTracks_, index);
+    }
+    throw TQvErr("TSong::removeTrack", 1);
+}
+
+void TSong::moveTrack(TTrackKind kind, int from, int to)
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: MoveWithin(sequencerTracks_, from, to); return;
+    case TTrackKind::Arranger: MoveWithin(arrangerTracks_, from, to); return;
+    case TTrackKind::Rhythm: MoveWithin(rhythmTracks_, from, to); return;
+    }
+}

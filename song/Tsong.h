@@ -52,6 +52,12 @@ public:
     TMeasure getMeasure(int index) const { return measures_.getMeasure(index); }
     void addMeasure(const TMeasure& measure) { measures_.addMeasure(measure); }
     void clearMeasures() { measures_.clearMeasures(); }
+    // Raise TMeasureProgress's kind 1 errors for an index outside the list (0..count to insert).
+    void insertMeasure(int index, const TMeasure& measure) { measures_.insertMeasure(index, measure); }
+    void removeMeasure(int index) { measures_.removeMeasure(index); }
+    void setMeasure(int index, const TMeasure& measure) { measures_.setMeasure(index, measure); }
+    // The step at which measure `index` begins (the total for an index at or past the end).
+    int getMeasureStartEighth(int index) const { return measures_.getMeasureStartEighth(index); }
     const TMeasureProgress& getMeasures() const { return measures_; }
     // The length in steps as the measures make it.
     int getTotalEighths() const override { return measures_.getTotalEighths(); }
@@ -61,6 +67,11 @@ public:
     void setLength(int steps);
     // The length of the per-step lists (which may differ from getTotalEighths).
     int getStepCount() const { return static_cast<int>(texts_.size()); }
+    // Inserts `n` empty steps before `step` into the texts, the progressions and every arranger and
+    // rhythm track, or deletes what lies in `n` steps from `step` and drops them. Each list is
+    // changed as far as it reaches: a step at or past its end changes nothing.
+    void insertSteps(int step, int n);
+    void removeSteps(int step, int n);
 
     // The text entry of a step; none for an empty entry or a step outside the list.
     std::optional<std::string> getText(int step) const;
@@ -98,6 +109,20 @@ public:
     int indexOfSequencerTrack(const TSequencerTrack* track) const;
     int indexOfArrangerTrack(const TArrangerTrack* track) const;
     int indexOfRhythmTrack(const TRhythmTrack* track) const;
+
+    // The three lists addressed by their kind. getTrack raises like getSequencerTrack and so on.
+    int getTrackCount(TTrackKind kind) const;
+    TMidiTrack* getTrack(TTrackKind kind, int index) const;
+    // Inserts before `index` (0..count) and takes ownership; an arranger or rhythm track is first
+    // sized to the progressions. Raises kind 1 "TSong::insertTrack" for another index or a track of
+    // another kind (which is then deleted).
+    TMidiTrack* insertTrack(TTrackKind kind, int index, std::unique_ptr<TMidiTrack> track);
+    // Takes the track out of its list and hands it over. Raises kind 1 "TSong::removeTrack" for an
+    // index outside the list.
+    std::unique_ptr<TMidiTrack> removeTrack(TTrackKind kind, int index);
+    // Moves the track at `from` to `to`, the others closing up. Raises kind 1 "TSong::moveTrack"
+    // for an index outside the list.
+    void moveTrack(TTrackKind kind, int from, int to);
 
 private:
     // Declared so that destruction runs from the tracks down to the tables their phrases use.

@@ -45,7 +45,20 @@ public:
     // Fills a phrase of the owner with random content. A sequence phrase's positions stay inside
     // the owner's song, every other phrase's inside its measures.
     void Fill(TPhrase& p, TestPhraseOwner& owner) {
-        p.SetType(Int(1, 3));
+        const int type = Int(1, 3);
+        FillAs(p, type, [&] {
+            owner.measures.clearMeasures();
+            const int count = Int(1, 12);
+            for (int i = 0; i < count; ++i) owner.measures.addMeasure(TMeasure(Int(0, 8)));
+            return 24 * owner.getTotalEighths();
+        });
+    }
+
+    // The same for a phrase of a given type; `sequenceEnd` gives the tick where a sequence
+    // phrase's song ends (it may change the song's measures first).
+    template <class SequenceEnd>
+    void FillAs(TPhrase& p, int type, SequenceEnd sequenceEnd) {
+        p.SetType(type);
         p.SetName(Text(32));
         p.SetTimes(static_cast<int8_t>(Int(1, 16)), Chance(50) ? 4 : 8, false);
         p.SetMode(static_cast<int8_t>(Int(0, 2)));
@@ -90,13 +103,7 @@ public:
             p.GetRhythmTones().setTone(slot, TRhythmTone{static_cast<int8_t>(note), Chance(10) ? "" : Text(40)});
         }
 
-        if (p.GetType() == TPhrase::TypeSequence) {
-            owner.measures.clearMeasures();
-            const int count = Int(1, 12);
-            for (int i = 0; i < count; ++i) owner.measures.addMeasure(TMeasure(Int(0, 8)));
-        }
-        const int end = p.GetType() == TPhrase::TypeSequence ? 24 * owner.getTotalEighths()
-                                                              : p.MeasureTicks() * p.GetMeasureCnt();
+        const int end = p.GetType() == TPhrase::TypeSequence ? sequenceEnd() : p.MeasureTicks() * p.GetMeasureCnt();
         const int notes = Int(0, 30);
         for (int i = 0; i < notes; ++i) {
             TNote n;

@@ -7,6 +7,7 @@
 
 #include "PhraseDump.h"
 #include "PhraseFactory.h"
+#include "SmallDisk.h"
 #include "TestPhraseOwner.h"
 #include "ToneFolder.h"
 #include "model/Tphrase.h"
@@ -203,6 +204,25 @@ TEST_F(PhraseFile, WriteFailuresNameTheFile) {
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(WritePhraseFile("/dev/full", p), (TPhraseFileNotice{"[/dev/full]に書き込めませんでした。", "エラー"}));
     }
+}
+
+TEST_F(PhraseFile, AnExportOntoAFullDiskKeepsTheOldFile) {
+    SmallDisk disk(32 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const std::string path = disk.File("old.QVPhrase");
+    p.SetName("old");
+    ASSERT_EQ(WritePhraseFile(path, p), std::nullopt);
+    const std::string old = readBytes(path);
+
+    TPhrase big(&owner, TPhrase::TypePhrase);
+    big.SetMeasureCnt(100, false);
+    for (int i = 0; i < 4000; ++i) big.GetNoteTrack().Add(TNote(i * 12, 3, 12, 96, false));
+    ASSERT_GT(PhraseFileBytes(big).size(), 64u * 1024);
+    EXPECT_EQ(WritePhraseFile(path, big), (TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", "エラー"}));
+    EXPECT_EQ(readBytes(path), old);
+    TPhrase back(&owner, TPhrase::TypePhrase);
+    ASSERT_EQ(ReadPhraseFile(path, back, &tones).status, TPhraseFileStatus::Read);
+    EXPECT_EQ(back.GetName(), "old");
 }
 
 TEST_F(PhraseFile, CharactersShiftJisLacksAreWrittenAsQuestionMarks) {

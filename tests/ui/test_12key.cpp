@@ -51,7 +51,9 @@ TEST_F(TwelveKey, KeysAreColouredByTheHarmonyInForceAtTheLocation) {
                                   kRed, kGreen, kRed, kYellow, kRed, kYellow};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(KeyColour(keys(), i), byDefault[i]) << i;
 
-    // F# dim from step 2, in D major from step 4: the song's notification repaints.
+    // F# dim from step 2, in D major from step 4, seen from step 5: the song's notifications
+    // repaint.
+    owner.step = 5;
     TSong& song = *owner.song;
     TChordScene chord(song.getChordPallet());
     chord.setID(22);
@@ -61,8 +63,6 @@ TEST_F(TwelveKey, KeysAreColouredByTheHarmonyInForceAtTheLocation) {
     scale.setRootID(2);
     owner.history.Record(std::make_unique<TCmdSclCng>(&song, 4, &scale, ScaleSetDescription(scale)));
 
-    owner.step = 5;
-    keys().Repaint();
     const QColor atFive[12] = {kGreen, kYellow, kYellow, kRed, kYellow, kRed,
                                kGreen, kYellow, kRed, kGreen, kRed, kYellow};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(KeyColour(keys(), i), atFive[i]) << i;

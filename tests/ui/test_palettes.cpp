@@ -167,6 +167,49 @@ TEST_F(Palettes, AVanishedTrackShowsNoCountsOnceAndFallsBackToTheKeys) {
     EXPECT_EQ(owner.chord->ShownFit().count(12, 11), 3);
 }
 
+// Columns of ink in a band of a paint box's image.
+std::vector<int> InkColumns(const QImage& image, int left, int right, int top, int bottom) {
+    std::vector<int> columns;
+    for (int x = left; x < right; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST_F(Palettes, NamesAreWrittenDownwardsAndCentredAndRootsFromBToC) {
+    owner.CreateWindows();
+    TFrmChordPallet& chord = *owner.chord;
+    chord.Repaint();
+    const QImage& names = chord.PbxName->Image();
+    // Inside column c, between its lines: character k is on the line at y 2 + 12 k.
+    auto ink = [&](int c, int k) { return InkColumns(names, 16 * c + 1, 16 * c + 16, 2 + 12 * k, 13 + 12 * k); };
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(ink(0, k).empty()) << "M7+5, character " << k;
+    EXPECT_TRUE(ink(0, 4).empty());
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(ink(12, k).empty()) << "the major triad has no name";
+    const std::vector<int> m = ink(13, 0);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NEAR((m.front() + m.back()) / 2.0, 16 * 13 + 8.5, 1.5);  // "m" centred in its column
+    EXPECT_TRUE(ink(13, 1).empty());
+    const std::vector<int> user = ink(24, 4);  // the "1" of USER1
+    ASSERT_FALSE(user.empty());
+    EXPECT_NEAR((user.front() + user.back()) / 2.0, 16 * 24 + 8.5, 1.5);
+
+    // Root names: one letter in the natural rows, two characters in the sharp rows (row 1 is A#).
+    const QImage& roots = chord.PbxNote->Image();
+    for (int r = 0; r < 12; ++r) {
+        const std::vector<int> cols = InkColumns(roots, 1, 24, 16 * r + 2, 16 * r + 15);
+        ASSERT_FALSE(cols.empty()) << r;
+        EXPECT_GE(cols.front(), 4) << r;
+        const bool sharp = r == 1 || r == 3 || r == 5 || r == 8 || r == 10;
+        EXPECT_EQ(cols.back() - cols.front() > 9, sharp) << r;
+    }
+}
+
 TEST_F(Palettes, CellsShowTheirFitAndTheChordInForce) {
     owner.CreateWindows();
     TFrmChordPallet& chord = *owner.chord;
@@ -294,6 +337,11 @@ TEST_F(Palettes, KeysReachTheOwnerWhichStoresAndRemovesScenes) {
     EXPECT_EQ(chord.CursorColumn(), 25);
     EXPECT_EQ(chord.CursorRow(), 11);
     EXPECT_EQ(chord.CursorShift(), 1);
+    const TChordScene selected = chord.SelectedChord();
+    EXPECT_EQ(selected.getID(), 25);
+    EXPECT_EQ(selected.getRootID(), 0);
+    EXPECT_EQ(selected.getShift(), 1);
+    EXPECT_EQ(selected.getDisplayText(), "C USER2");
     QTest::keyClick(keys, Qt::Key_Return);
     const TChordScene* stored = owner.song->getChordSceneAt(0);
     ASSERT_NE(stored, nullptr);
@@ -301,6 +349,9 @@ TEST_F(Palettes, KeysReachTheOwnerWhichStoresAndRemovesScenes) {
     EXPECT_EQ(stored->getRootID(), 0);
     EXPECT_EQ(stored->getShift(), 1);
 
+    QTest::keyClick(keys, Qt::Key_Space);
+    EXPECT_EQ(chord.AuditionRemaining(), chord.AuditionTotal());
+    EXPECT_EQ(chord.AuditionTotal(), 5);  // USER1 at C: three notes, the octave, the release
     QTest::keyClick(keys, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(owner.song->getChordSceneAt(0), nullptr);
     EXPECT_EQ(owner.history.UndoName(), "コードシーン削除");

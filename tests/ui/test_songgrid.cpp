@@ -302,6 +302,17 @@ TEST_F(SongGridTest, HorizontalMovesStopAtTheEndCellAndScrollByMeasures) {
     EXPECT_EQ(grid.GetFirstStep(), 0);
 }
 
+TEST_F(SongGridTest, NothingScrollsBeforeTheWindowGivesAnArea) {
+    AddTracks(3, 3, 3);
+    grid.BuildLines();
+    GoRight(40);
+    EXPECT_EQ(grid.GetCursorStep(), 40);
+    EXPECT_EQ(grid.GetFirstStep(), 0);
+    for (int i = 0; i < 12; ++i) grid.CursorDown();
+    EXPECT_EQ((Row{grid.GetCursorKind(), grid.GetCursorIndex()}), (Row{7, 2}));
+    EXPECT_EQ(grid.GetFirstLine(), 0);
+}
+
 TEST_F(SongGridTest, DigitsPlaceScenesOnTimeoutEnterAndMove) {
     AddTracks(0, 2, 1);
     Build();

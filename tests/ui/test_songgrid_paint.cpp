@@ -160,6 +160,23 @@ TEST_F(SongGridPaintTest, MeasureGridAndMeasureRow) {
     EXPECT_FALSE(HasInk(grid.XOfStep(15) + 1, 0, 600, 14));
 }
 
+TEST_F(SongGridPaintTest, TextsAndScenesBeginningLeftOfTheViewShowTheirVisiblePart) {
+    song.setText(0, std::string("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    auto chord = std::make_unique<TChordScene>(song.getChordPallet());
+    chord->setRootID(1);
+    song.setChordSceneAt(1, std::move(chord));
+    grid.SetFirstStep(2);
+    Paint();
+    const TSELine& text = Line(2, 0);
+    const TSELine& chordRow = Line(4, 0);
+    // The text starts at x 130, under the title column: only the part right of it is drawn.
+    EXPECT_TRUE(HasInk(161, text.rect.top + 2, 300, text.rect.bottom - 2));
+    EXPECT_FALSE(HasInk(100, text.rect.top, 160, text.rect.bottom));
+    // "C# ..." starts at x 147: its tail shows, its head is cut at the pane.
+    EXPECT_TRUE(HasInk(161, chordRow.rect.top + 2, 200, chordRow.rect.bottom - 2));
+    EXPECT_FALSE(HasInk(100, chordRow.rect.top, 160, chordRow.rect.bottom));
+}
+
 TEST_F(SongGridPaintTest, SequencerRowsMarkEachStepWhereANoteStarts) {
     TNoteTrack& notes = song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack();
     for (const int tick : {48, 60, 120, 999 * 24}) notes.Add(TNote(tick, 60, 12, 96, false));

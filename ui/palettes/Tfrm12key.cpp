@@ -31,14 +31,19 @@ QColor Colour(const TRgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 }  // namespace
 
 TFrm12Key::TFrm12Key(TPalletOwner& owner, TSong& song, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       owner_(owner),
       song_(song) {
     setObjectName("Frm12Key");
     setWindowTitle(QStringLiteral("１２キーウィンドゥ"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+    // The window's background is the window colour (that of edit boxes), not the button face.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, ToQColor(clWindow));
+    setPalette(background);
+    setAutoFillBackground(true);
 
     // The wide keys first, so that the sharps made after them lie on top.
     for (const bool sharps : {false, true}) {
@@ -97,7 +102,7 @@ void TFrm12Key::Repaint() {
 }
 
 void TFrm12Key::PaintNoteName(QPainter& painter) {
-    painter.fillRect(0, 0, PbxNoteName->width(), PbxNoteName->height(), ToQColor(clBtnFace));
+    painter.fillRect(0, 0, PbxNoteName->width(), PbxNoteName->height(), ToQColor(clWindow));
     painter.setPen(Qt::black);
     for (int i = 0; i < kKeys; ++i) {
         const char* name = kNoteNames[static_cast<size_t>(i)];

@@ -27,7 +27,8 @@ public:
 
     // Held pitch classes, bit 0 = C.
     uint16_t KeyMask() const { return keyMask_; }
-    // Colours the keys from the harmony in force at the location and shows the held ones.
+    // Colours the keys from the harmony in force at the location and shows the held ones. The
+    // owner calls it whenever its location moves.
     void Repaint();
     void UpdateView() override { Repaint(); }
 

@@ -22,10 +22,15 @@ TFrmChordPallet::TFrmChordPallet(TPalletOwner& owner, QWidget* parent)
     Open();
 }
 
+TChordScene TFrmChordPallet::SelectedChord() const {
+    TChordScene scene(song() != nullptr ? song()->getChordPallet() : nullptr);
+    ApplySelection(scene);
+    return scene;
+}
+
 std::unique_ptr<TCommand> TFrmChordPallet::MakeSetCommand(int step) const {
     if (song() == nullptr) return nullptr;
-    TChordScene scene(song()->getChordPallet());
-    ApplySelection(scene);
+    const TChordScene scene = SelectedChord();
     return std::make_unique<TCmdChdCng>(song(), step, &scene, ChordSetDescription(scene));
 }
 

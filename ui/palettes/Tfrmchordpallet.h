@@ -1,6 +1,7 @@
 #pragma once
 // The chord palette ("コードパレット"): the 26 chords at the 12 roots, each cell coloured light
 // yellow when the chord lies inside the scale in force at the location and light red otherwise.
+#include "model/Tchord.h"
 #include "ui/palettes/Tpalletbase.h"
 
 class TFrmChordPallet : public TFrmPalletBase {
@@ -13,6 +14,9 @@ public:
     // and stays inert (IsOpen() is false). Created hidden.
     explicit TFrmChordPallet(TPalletOwner& owner, QWidget* parent = nullptr);
 
+    // The selection as a scene on the song's table: id = cursor column, root = 11 - cursor row,
+    // the cursor's shift. Without a song, the table-less default scene.
+    TChordScene SelectedChord() const;
     std::unique_ptr<TCommand> MakeSetCommand(int step) const override;
     std::unique_ptr<TCommand> MakeRemoveCommand(int step) const override;
 

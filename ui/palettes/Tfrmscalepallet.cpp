@@ -16,10 +16,15 @@ TFrmScalePallet::TFrmScalePallet(TPalletOwner& owner, QWidget* parent)
     Open();
 }
 
+TScaleScene TFrmScalePallet::SelectedScale() const {
+    TScaleScene scene(song() != nullptr ? song()->getScalePallet() : nullptr);
+    ApplySelection(scene);
+    return scene;
+}
+
 std::unique_ptr<TCommand> TFrmScalePallet::MakeSetCommand(int step) const {
     if (song() == nullptr) return nullptr;
-    TScaleScene scene(song()->getScalePallet());
-    ApplySelection(scene);
+    const TScaleScene scene = SelectedScale();
     return std::make_unique<TCmdSclCng>(song(), step, &scene, ScaleSetDescription(scene));
 }
 

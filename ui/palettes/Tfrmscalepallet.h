@@ -1,5 +1,6 @@
 #pragma once
 // The scale palette ("スケールパレット"): the 12 scales at the 12 roots, on white cells.
+#include "model/Tscale.h"
 #include "ui/palettes/Tpalletbase.h"
 
 class TFrmScalePallet : public TFrmPalletBase {
@@ -12,6 +13,9 @@ public:
     // and stays inert (IsOpen() is false). Created hidden.
     explicit TFrmScalePallet(TPalletOwner& owner, QWidget* parent = nullptr);
 
+    // The selection as a scene on the song's table: id = cursor column, root = 11 - cursor row,
+    // the cursor's shift. Without a song, the table-less default scene.
+    TScaleScene SelectedScale() const;
     std::unique_ptr<TCommand> MakeSetCommand(int step) const override;
     std::unique_ptr<TCommand> MakeRemoveCommand(int step) const override;
 

@@ -545,9 +545,11 @@ bool TFrmPalletBase::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
             case QEvent::KeyPress: {
                 auto* keyEvent = static_cast<QKeyEvent*>(event);
+                // Tab still moves the focus between the controls.
+                if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) break;
                 TVclKey key = VclKey(*keyEvent);
                 CmbKeyInKeyDown(key, VclShift(*keyEvent));
-                // The list holds no items: every key is the palette's.
+                // The list holds no items: every other key is the palette's.
                 return true;
             }
             case QEvent::FocusIn: CmbKeyInEnter(); break;

@@ -77,6 +77,8 @@ public:
     ~TFrmPalletBase() override;
 
     // ---- what the owner calls ----
+    // The cursor operations below change the selection only; the caller repaints (OwnerKeyDown
+    // and the key handler do).
     // Column +1 wraps from the last id to 0, -1 from 0 to the last id.
     void moveCursorColumn(int delta);
     // Row +1 wraps from 11 to 0, -1 from 0 to 11.
@@ -99,7 +101,8 @@ public:
     virtual std::unique_ptr<TCommand> MakeSetCommand(int step) const = 0;
     // The undoable command that removes the scene stored at `step`; none without a song.
     virtual std::unique_ptr<TCommand> MakeRemoveCommand(int step) const = 0;
-    // Renders every paint box, the location, and refills the analysis lists (the form's paint).
+    // Renders every paint box, shows the location and refills the analysis lists. The owner calls
+    // it whenever its location moves; the song's notifications and the held keys repaint too.
     void Repaint();
     // The song changed.
     void UpdateView() override { Repaint(); }

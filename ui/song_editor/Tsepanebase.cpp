@@ -235,8 +235,8 @@ void TSEPaneBase::CursorDown()
 
     BuildLines();
     // Scroll the track rows up until the cursor's row is inside the area; a row taller than the
-    // area stops as the first row shown.
-    for (;;) {
+    // area stops as the first row shown. Before the window has given an area nothing scrolls.
+    while (area_.bottom > area_.top) {
         const TSELine* line = CursorLine();
         if (line == nullptr || line->Owner() != &scrollLines_ || line->rect.bottom <= area_.bottom) break;
         if (scrollLines_.At(firstLine_) == line) break;
@@ -298,9 +298,7 @@ void TSEPaneBase::CursorUp()
         for (;;) {
             // A hidden row has top -1, above scrollTop.
             const TSELine* line = scrollLines_.First();
-            for (int position = 0; line != nullptr; line = line->Next(), ++position) {
-                if (line->kind == cursorKind_ && line->index == cursorIndex_) break;
-            }
+            while (line != nullptr && !(line->kind == cursorKind_ && line->index == cursorIndex_)) line = line->Next();
             if (line == nullptr || line->rect.top >= scrollTop_ || firstLine_ == 0) break;
             --firstLine_;
             BuildLines();
@@ -312,7 +310,7 @@ void TSEPaneBase::CursorUp()
 void TSEPaneBase::CursorRight()
 {
     cursorStep_ = std::min(cursorStep_ + 1, SongLength());
-    while (XOfStep(cursorStep_) > area_.right) {
+    while (area_.right > area_.left + titleWidth_ && XOfStep(cursorStep_) > area_.right) {
         const int previous = firstStep_;
         const int next = MeasureToStep(StepToMeasure(firstStep_).measure + 1, 0);
         if (next <= firstStep_) break;  // already at the last measure

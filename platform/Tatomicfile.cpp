@@ -1,0 +1,124 @@
+#include "platform/Tatomicfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errorText(int error) { return std::strerror(error); }
+
+bool fail(std::string* why, std::string text) {
+    if (why != nullptr) *why = std::move(text);
+    return false;
+}
+
+// The file that saving replaces: the path itself, or what a symbolic link at the path names.
+std::string resolveTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+// "FOLDER/.NAME.XXXXXX": hidden, beside the target, so that the rename stays on one file system.
+std::string temporaryName(const std::string& target, unsigned attempt) {
+    const fs::path p(target);
+    std::string name = p.filename().string().substr(0, 200);
+    static std::atomic<unsigned> counter{0};
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 20) ^
+                                   (static_cast<unsigned long long>(counter++) << 40) ^ attempt;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    unsigned long long v = mix * 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 8; ++i, v /= 36) suffix += digits[v % 36];
+    const fs::path folder = p.parent_path();
+    return (folder.empty() ? fs::path(".") : folder).string() + "/." + name + "." + suffix;
+}
+
+// Creates the temporary file; the permissions of a new file are 0666 less the umask.
+int createTemporary(const std::string& target, std::string& tempPath, int& error) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        tempPath = temporaryName(target, attempt);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        error = errno;
+        if (error != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Flushes the folder's entry for the renamed file. The file itself is already safe, so a failure
+// here (some file systems cannot sync a folder) is not a failure of the save.
+void syncFolder(const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    const int fd = ::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+const TAtomicFileOps& SystemAtomicFileOps() {
+    static const TAtomicFileOps ops{
+        [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+        [](int fd) { return ::fsync(fd); },
+        [](const char* from, const char* to) { return ::rename(from, to); },
+    };
+    return ops;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why, const TAtomicFileOps& ops) {
+    const std::string target = resolveTarget(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return fail(why, "not a regular file");
+
+    std::string tempPath;
+    int error = 0;
+    const int fd = createTemporary(target, tempPath, error);
+    if (fd < 0) return fail(why, errorText(error));
+
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        return fail(why, errorText(err));
+    };
+
+    if (exists) {
+        // A replaced file keeps its owner and permissions; an owner that cannot be kept is no
+        // reason to lose the save.
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
+    }
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return abandon(n == 0 ? ENOSPC : errno);
+        done += static_cast<size_t>(n);
+    }
+    if (ops.fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.c_str());
+        return fail(why, errorText(err));
+    }
+    if (ops.rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.c_str());
+        return fail(why, errorText(err));
+    }
+    syncFolder(target);
+    return true;
+}

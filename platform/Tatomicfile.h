@@ -1,0 +1,28 @@
+#pragma once
+// Replacing a file without ever leaving it half written: the bytes go to a temporary file in the
+// target's folder, which is flushed to disk and then renamed over the target. Whatever fails, the
+// temporary file is removed and the old file stays as it was, byte for byte.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The system calls the writer makes, so that tests can make one of them fail part way. Each
+// follows its POSIX namesake's contract (-1 and errno on failure).
+struct TAtomicFileOps {
+    std::function<ssize_t(int fd, const void* data, size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(const char* from, const char* to)> rename;
+};
+
+// write(2), fsync(2) and rename(2).
+const TAtomicFileOps& SystemAtomicFileOps();
+
+// Writes `bytes` as the whole content of `path`. A symbolic link is followed, so the file it names
+// is replaced and the link stays; a target that exists but is not a regular file (a folder, a
+// device) is refused. A new file gets the permissions a newly created file gets; a replaced file
+// keeps its own. Answers true when the file holds the bytes; otherwise false, with the reason (the
+// system's error text) in `why`.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr,
+                         const TAtomicFileOps& ops = SystemAtomicFileOps());

@@ -1,0 +1,540 @@
+#include "song/Tcmdstructure.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "model/Globalvalue.h"
+#include "model/Tqverr.h"
+#include "song/Tsong.h"
+
+namespace {
+
+constexpr const char* kChannelRangeMessage = "チャンネルは0～15の範囲で入力して下さい";
+
+// Code units the text takes in UTF-16: one per character, two for those beyond the BMP.
+int Utf16Length(const std::string& text)
+{
+    int units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++units;  // a lead byte or an ASCII character
+        if (c >= 0xF0) ++units;           // a four-byte sequence is a surrogate pair
+    }
+    return units;
+}
+
+bool HasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+// Decimal digits, half or full width, with blanks of either width around them; none for anything
+// else. A number too long to matter reads as a large value, so a range check refuses it.
+std::optional<int> ReadDecimal(const std::string& text)
+{
+    std::string digits;
+    bool ended = false;  // a blank after the digits
+    for (size_t i = 0; i < text.size();) {
+        char digit = 0;
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text.compare(i, 3, "\xE3\x80\x80") == 0) {  // full-width blank
+            i += 3;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            digit = text[i++];
+        } else if (text.compare(i, 2, "\xEF\xBC") == 0 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0x90 && static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+            digit = static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90));
+            i += 3;
+        } else {
+            return std::nullopt;
+        }
+        if (!digit) {
+            ended = !digits.empty();
+            continue;
+        }
+        if (ended) return std::nullopt;  // blanks between digits
+        digits += digit;
+    }
+    if (digits.empty()) return std::nullopt;
+    const size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string::npos) return 0;
+    if (digits.size() - significant > 9) return 1000000000;
+    return std::stoi(digits.substr(significant));
+}
+
+void CheckChannel(int channel, const char* location)
+{
+    if (channel < 0 || channel > 15) throw TQvErr(location, 2, kChannelRangeMessage);
+}
+
+void Changed(TSong& song)
+{
+    song.Notify();
+    song.SetModified(true);
+}
+
+std::unique_ptr<TMidiTrack> NewTrack(TSong* song, TTrackKind kind)
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return std::make_unique<TSequencerTrack>(song);
+    case TTrackKind::Arranger: return std::make_unique<TArrangerTrack>(song);
+    case TTrackKind::Rhythm: return std::make_unique<TRhythmTrack>(song);
+    }
+    throw TQvErr("TCmdTrkAdd::TCmdTrkAdd", 1);
+}
+
+template <class T>
+bool AnyStartsIn(const T& track, int64_t firstTick, int64_t endTick)
+{
+    return std::any_of(track.begin(), track.end(),
+                       [&](const auto& e) { return e.position >= firstTick && e.position < endTick; });
+}
+
+template <class T>
+bool AnyStartsFrom(const T& track, int firstTick)
+{
+    return std::any_of(track.begin(), track.end(), [&](const auto& e) { return e.position >= firstTick; });
+}
+
+// Drops the elements starting in [at, at + removed) and moves those after by inserted - removed.
+// The order is kept: what stays before `at` stays before everything that moved.
+template <class T>
+void SpliceTicks(T& track, int at, int removed, int inserted)
+{
+    for (auto it = track.begin(); it != track.end();) {
+        if (it->position >= at + removed) {
+            it->position += inserted - removed;
+        } else if (it->position >= at) {
+            it = track.Erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+template <class TTrack>
+bool SceneIn(const TTrack& track, int first, int end)
+{
+    end = std::min(end, track.GetStepCount());
+    for (int s = std::max(first, 0); s < end; ++s)
+        if (track.GetScene(s)) return true;
+    return false;
+}
+
+// A text or a scene in the steps first..end - 1 of the per-step lists.
+bool StepContentIn(const TSong& song, int first, int end)
+{
+    const int last = std::min(end, song.getStepCount());
+    for (int s = std::max(first, 0); s < last; ++s) {
+        if (song.getText(s) || song.getScaleProgress().getSceneAt(s) || song.getChordProgress().getSceneAt(s))
+            return true;
+    }
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i)
+        if (SceneIn(*song.getArrangerTrack(i), first, end)) return true;
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i)
+        if (SceneIn(*song.getRhythmTrack(i), first, end)) return true;
+    return false;
+}
+
+void CheckMeasureIndex(const TSong& song, int index, const char* location)
+{
+    if (index < 0 || index >= song.getMeasureCount()) throw TQvErr(location, 1);
+}
+
+TStepSplice InsertSplice(const TSong& song, int index, int count, int timesID)
+{
+    if (index < 0 || index > song.getMeasureCount()) throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 1);
+    if (count < 1 || count > kMaxInsertMeasures)
+        throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 2, "小節数は1～100の範囲で入力して下さい");
+    if (song.getMeasureCount() + count > kMaxMeasures)
+        throw TQvErr("TCmdMeaInsert::TCmdMeaInsert", 2, "ソングの小節数は9999までです");
+    const TMeasure measure(timesID);
+    return {song.getMeasureStartEighth(index), 0, count * measure.getEighths()};
+}
+
+TStepSplice RemoveSplice(const TSong& song, int index)
+{
+    CheckMeasureIndex(song, index, "TCmdMeaRemove::TCmdMeaRemove");
+    if (song.getMeasureCount() == 1) throw TQvErr("TCmdMeaRemove::TCmdMeaRemove", 2, "最後の小節は削除できません");
+    return {song.getMeasureStartEighth(index), song.getMeasure(index).getEighths(), 0};
+}
+
+TStepSplice TimesSplice(const TSong& song, int index, int timesID)
+{
+    CheckMeasureIndex(song, index, "TCmdMeaTimes::TCmdMeaTimes");
+    const int before = song.getMeasure(index).getEighths();
+    const int after = TMeasure(timesID).getEighths();
+    return {song.getMeasureStartEighth(index) + std::min(before, after), std::max(0, before - after),
+            std::max(0, after - before)};
+}
+
+}  // namespace
+
+// ---- input checks ----
+
+int ParseTrackChannel(const std::string& text)
+{
+    const std::optional<int> value = ReadDecimal(text);
+    if (!value) throw TQvErr("ParseTrackChannel", 2, "チャンネルは数値で入力して下さい");
+    CheckChannel(*value, "ParseTrackChannel");
+    return *value;
+}
+
+int ParseInsertMeasureCount(const std::string& text)
+{
+    const std::optional<int> value = ReadDecimal(text);
+    if (!value) throw TQvErr("ParseInsertMeasureCount", 2, "小節数は数値で入力して下さい");
+    if (*value < 1 || *value > kMaxInsertMeasures)
+        throw TQvErr("ParseInsertMeasureCount", 2, "小節数は1～100の範囲で入力して下さい");
+    return *value;
+}
+
+void CheckTrackName(TTrackKind kind, const std::string& name)
+{
+    if (HasControlCharacter(name)) throw TQvErr("CheckTrackName", 2, "トラック名に改行やタブは使えません");
+    if (kind == TTrackKind::Sequencer) {
+        TPhrase probe(nullptr, TPhrase::TypeSequence);
+        probe.SetName(name);  // the phrase's own check and message
+        return;
+    }
+    if (Utf16Length(name) > kMaxTrackNameLength)
+        throw TQvErr("CheckTrackName", 2, "トラック名は半角３２文字(全角１６文字)以内で入力して下さい");
+}
+
+void CheckSongText(const std::string& text)
+{
+    if (HasControlCharacter(text)) throw TQvErr("CheckSongText", 2, "テキストに改行やタブは使えません");
+    if (Utf16Length(text) > kMaxSongTextLength)
+        throw TQvErr("CheckSongText", 2, "テキストは100文字以内で入力して下さい");
+}
+
+std::string TrackKindName(TTrackKind kind)
+{
+    switch (kind) {
+    case TTrackKind::Sequencer: return "シーケンサトラック";
+    case TTrackKind::Arranger: return "アレンジャトラック";
+    case TTrackKind::Rhythm: return "リズムトラック";
+    }
+    return std::string();
+}
+
+int DefaultTrackChannel(TTrackKind kind) { return kind == TTrackKind::Rhythm ? 9 : 0; }
+
+bool SongHasContentIn(const TSong& song, int first, int count)
+{
+    if (count <= 0) return false;
+    if (StepContentIn(song, first, first + count)) return true;
+    const int64_t firstTick = int64_t{first} * kTicksPerStep, endTick = (int64_t{first} + count) * kTicksPerStep;
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
+        if (AnyStartsIn(phrase.GetNoteTrack(), firstTick, endTick)) return true;
+        for (int k = 0; k < TPhrase::CCKindCount; ++k)
+            if (AnyStartsIn(phrase.GetCCTrack(k), firstTick, endTick)) return true;
+    }
+    return false;
+}
+
+// ---- tracks ----
+
+TCmdTrkAdd::TCmdTrkAdd(TSong* song, TTrackKind kind, int index, const std::string& name, int channel)
+    : song_(song), kind_(kind), index_(index)
+{
+    if (index < 0 || index > song->getTrackCount(kind)) throw TQvErr("TCmdTrkAdd::TCmdTrkAdd", 1);
+    CheckTrackName(kind, name);
+    CheckChannel(channel, "TCmdTrkAdd::TCmdTrkAdd");
+    held_ = NewTrack(song, kind);
+    held_->SetName(name);
+    held_->SetChannel(static_cast<uint8_t>(channel));
+}
+
+TCmdTrkAdd::~TCmdTrkAdd() = default;
+
+void TCmdTrkAdd::Execute()
+{
+    song_->insertTrack(kind_, index_, std::move(held_));
+    Changed(*song_);
+}
+
+void TCmdTrkAdd::Undo()
+{
+    held_ = song_->removeTrack(kind_, index_);
+    Changed(*song_);
+}
+
+std::string TCmdTrkAdd::GetName() const { return TrackKindName(kind_) + "の追加"; }
+
+TCmdTrkRemove::TCmdTrkRemove(TSong* song, TTrackKind kind, int index) : song_(song), kind_(kind), index_(index)
+{
+    song->getTrack(kind, index);  // raises for an index outside the group
+}
+
+TCmdTrkRemove::~TCmdTrkRemove() = default;
+
+void TCmdTrkRemove::Execute()
+{
+    held_ = song_->removeTrack(kind_, index_);
+    Changed(*song_);
+}
+
+void TCmdTrkRemove::Undo()
+{
+    song_->insertTrack(kind_, index_, std::move(held_));
+    Changed(*song_);
+}
+
+std::string TCmdTrkRemove::GetName() const { return TrackKindName(kind_) + "の削除"; }
+
+TCmdTrkName::TCmdTrkName(TSong* song, TTrackKind kind, int index, const std::string& name)
+    : song_(song), kind_(kind), index_(index), old_(song->getTrack(kind, index)->GetName()), new_(name)
+{
+    CheckTrackName(kind, name);
+}
+
+void TCmdTrkName::Apply(const std::string& name)
+{
+    song_->getTrack(kind_, index_)->SetName(name);
+    Changed(*song_);
+}
+
+void TCmdTrkName::Execute() { Apply(new_); }
+void TCmdTrkName::Undo() { Apply(old_); }
+
+TCmdTrkChannel::TCmdTrkChannel(TSong* song, TTrackKind kind, int index, int channel)
+    : song_(song), kind_(kind), index_(index), old_(song->getTrack(kind, index)->GetChannel()), new_(channel)
+{
+    CheckChannel(channel, "TCmdTrkChannel::TCmdTrkChannel");
+}
+
+void TCmdTrkChannel::Apply(int channel)
+{
+    song_->getTrack(kind_, index_)->SetChannel(static_cast<uint8_t>(channel));
+    Changed(*song_);
+}
+
+void TCmdTrkChannel::Execute() { Apply(new_); }
+void TCmdTrkChannel::Undo() { Apply(old_); }
+
+std::string TCmdTrkChannel::GetName() const
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "チャンネル(%02d)に設定", new_);
+    return buf;
+}
+
+TCmdTrkMove::TCmdTrkMove(TSong* song, TTrackKind kind, int index, bool up)
+    : song_(song), kind_(kind), from_(index), to_(up ? index - 1 : index + 1), up_(up)
+{
+    const int count = song->getTrackCount(kind);
+    if (from_ < 0 || from_ >= count || to_ < 0 || to_ >= count) throw TQvErr("TCmdTrkMove::TCmdTrkMove", 1);
+}
+
+void TCmdTrkMove::Execute()
+{
+    song_->moveTrack(kind_, from_, to_);
+    Changed(*song_);
+}
+
+void TCmdTrkMove::Undo()
+{
+    song_->moveTrack(kind_, to_, from_);
+    Changed(*song_);
+}
+
+std::string TCmdTrkMove::GetName() const { return up_ ? "トラックを上へ移動" : "トラックを下へ移動"; }
+
+// ---- measures ----
+
+// The measures, the per-step lists and the sequencer phrases' elements, copied before a splice.
+class TCmdMeasureSplice::Snapshot {
+public:
+    Snapshot(const TSong& song, int fromTick)
+    {
+        for (int i = 0; i < song.getMeasureCount(); ++i) measures_.push_back(song.getMeasure(i));
+        const int steps = song.getStepCount();
+        for (int s = 0; s < steps; ++s) {
+            texts_.push_back(song.getText(s));
+            scales_.push_back(CopyOf(song.getScaleProgress().getSceneAt(s)));
+            chords_.push_back(CopyOf(song.getChordProgress().getSceneAt(s)));
+        }
+        for (int i = 0; i < song.getArrangerTrackCount(); ++i) arrangers_.push_back(IndexesOf(*song.getArrangerTrack(i)));
+        for (int i = 0; i < song.getRhythmTrackCount(); ++i) rhythms_.push_back(IndexesOf(*song.getRhythmTrack(i)));
+        // Only the phrases the splice reaches are kept: those with an element at or after it.
+        for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+            const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
+            bool reached = AnyStartsFrom(phrase.GetNoteTrack(), fromTick);
+            for (int k = 0; k < TPhrase::CCKindCount; ++k) reached = reached || AnyStartsFrom(phrase.GetCCTrack(k), fromTick);
+            if (!reached) continue;
+            Elements e{i, phrase.GetNoteTrack(), {}};
+            for (int k = 0; k < TPhrase::CCKindCount; ++k) e.ccs[static_cast<size_t>(k)] = phrase.GetCCTrack(k);
+            phrases_.push_back(std::move(e));
+        }
+    }
+
+    void Restore(TSong& song) const
+    {
+        song.clearMeasures();
+        for (const TMeasure& m : measures_) song.addMeasure(m);
+        const int steps = static_cast<int>(texts_.size());
+        song.setLength(steps);
+        for (int s = 0; s < steps; ++s) {
+            const auto i = static_cast<size_t>(s);
+            song.setText(s, texts_[i]);
+            song.setScaleSceneAt(s, CopyOf(scales_[i].get()));
+            song.setChordSceneAt(s, CopyOf(chords_[i].get()));
+        }
+        RestoreScenes<TArrangeScene>(arrangers_, song.getArrangerTrackCount(), [&](int i) { return song.getArrangerTrack(i); });
+        RestoreScenes<TRhythmScene>(rhythms_, song.getRhythmTrackCount(), [&](int i) { return song.getRhythmTrack(i); });
+        for (const Elements& e : phrases_) {
+            TPhrase& phrase = *song.getSequencerTrack(e.track)->GetPhrase();
+            phrase.GetNoteTrack().Assign(e.notes);
+            for (int k = 0; k < TPhrase::CCKindCount; ++k) phrase.GetCCTrack(k).Assign(e.ccs[static_cast<size_t>(k)]);
+        }
+    }
+
+private:
+    struct Elements {
+        int track;
+        TNoteTrack notes;
+        std::array<TCCTrack, TPhrase::CCKindCount> ccs;
+    };
+    using Indexes = std::vector<std::optional<uint8_t>>;  // the phrase index placed at each step
+
+    template <class T>
+    static std::unique_ptr<T> CopyOf(const T* scene)
+    {
+        return scene ? std::make_unique<T>(*scene) : nullptr;
+    }
+
+    template <class TTrack>
+    static Indexes IndexesOf(const TTrack& track)
+    {
+        Indexes indexes;
+        for (int s = 0; s < track.GetStepCount(); ++s) {
+            const auto* scene = track.GetScene(s);
+            indexes.push_back(scene ? std::optional<uint8_t>(scene->GetPhraseIndex()) : std::nullopt);
+        }
+        return indexes;
+    }
+
+    template <class TScene, class TrackAt>
+    static void RestoreScenes(const std::vector<Indexes>& saved, int trackCount, TrackAt trackAt)
+    {
+        for (int i = 0; i < trackCount && i < static_cast<int>(saved.size()); ++i) {
+            auto* track = trackAt(i);
+            const Indexes& indexes = saved[static_cast<size_t>(i)];
+            track->Resize(static_cast<int>(indexes.size()));
+            for (size_t s = 0; s < indexes.size(); ++s)
+                track->SetScene(static_cast<int>(s), indexes[s] ? std::make_unique<TScene>(*indexes[s]) : nullptr);
+        }
+    }
+
+    std::vector<TMeasure> measures_;
+    std::vector<std::optional<std::string>> texts_;
+    std::vector<std::unique_ptr<TScaleScene>> scales_;
+    std::vector<std::unique_ptr<TChordScene>> chords_;
+    std::vector<Indexes> arrangers_, rhythms_;
+    std::vector<Elements> phrases_;
+};
+
+TCmdMeasureSplice::TCmdMeasureSplice(TSong* song, TStepSplice splice)
+    : song_(song), at_(splice.at), removed_(splice.removed), inserted_(splice.inserted),
+      before_(std::make_unique<Snapshot>(*song, splice.at * kTicksPerStep))
+{
+}
+
+TCmdMeasureSplice::~TCmdMeasureSplice() = default;
+
+bool TCmdMeasureSplice::DropsContent() const
+{
+    // Besides the removed steps, lists longer than the measures lose their tail to the new length.
+    const TSong& song = *song_;
+    return SongHasContentIn(song, at_, removed_) ||
+           StepContentIn(song, std::max(at_ + removed_, song.getTotalEighths()), song.getStepCount());
+}
+
+void TCmdMeasureSplice::Execute()
+{
+    TSong& song = *song_;
+    song.removeSteps(at_, removed_);
+    song.insertSteps(at_, inserted_);
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
+        const int at = at_ * kTicksPerStep, removed = removed_ * kTicksPerStep, inserted = inserted_ * kTicksPerStep;
+        SpliceTicks(phrase.GetNoteTrack(), at, removed, inserted);
+        for (int k = 0; k < TPhrase::CCKindCount; ++k) SpliceTicks(phrase.GetCCTrack(k), at, removed, inserted);
+    }
+    ChangeMeasures();
+    song.setLength(song.getTotalEighths());
+    Changed(song);
+}
+
+void TCmdMeasureSplice::Undo()
+{
+    before_->Restore(*song_);
+    Changed(*song_);
+}
+
+TCmdMeaInsert::TCmdMeaInsert(TSong* song, int index, int count, int timesID)
+    : TCmdMeasureSplice(song, InsertSplice(*song, index, count, timesID)),
+      index_(index), count_(count), measure_(timesID)
+{
+}
+
+void TCmdMeaInsert::ChangeMeasures()
+{
+    for (int i = 0; i < count_; ++i) song_->insertMeasure(index_, measure_);
+}
+
+TCmdMeaRemove::TCmdMeaRemove(TSong* song, int index)
+    : TCmdMeasureSplice(song, RemoveSplice(*song, index)), index_(index)
+{
+}
+
+void TCmdMeaRemove::ChangeMeasures() { song_->removeMeasure(index_); }
+
+TCmdMeaTimes::TCmdMeaTimes(TSong* song, int index, int timesID)
+    : TCmdMeasureSplice(song, TimesSplice(*song, index, timesID)),
+      index_(index), measure_(timesID)
+{
+}
+
+void TCmdMeaTimes::ChangeMeasures() { song_->setMeasure(index_, measure_); }
+
+std::string TCmdMeaTimes::GetName() const { return "拍子(" + timesText(measure_.getTimes()) + ")に変更"; }
+
+// ---- texts ----
+
+TCmdSngText::TCmdSngText(TSong* song, int step, const std::string& text)
+    : song_(song), step_(step), oldLength_(song->getStepCount()), old_(song->getText(step))
+{
+    if (step < 0 || step >= std::max(oldLength_, song->getTotalEighths())) throw TQvErr("TCmdSngText::TCmdSngText", 1);
+    CheckSongText(text);
+    if (!text.empty()) new_ = text;
+}
+
+void TCmdSngText::Apply(const std::optional<std::string>& text)
+{
+    song_->setText(step_, text);
+    Changed(*song_);
+}
+
+void TCmdSngText::Execute()
+{
+    if (step_ >= song_->getStepCount()) song_->setLength(song_->getTotalEighths());
+    Apply(new_);
+}
+
+void TCmdSngText::Undo()
+{
+    song_->setText(step_, old_);
+    song_->setLength(oldLength_);
+    Changed(*song_);
+}
+
+std::string TCmdSngText::GetName() const { return new_ ? "テキストの設定" : "テキストの削除"; }

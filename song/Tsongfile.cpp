@@ -1,0 +1,488 @@
+#include "song/Tsongfile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "model/Globalvalue.h"
+#include "model/Tphrasetext.h"
+#include "platform/Tatomicfile.h"
+#include "platform/Tdecimal.h"
+#include "platform/Tlinereader.h"
+#include "platform/Tsjis.h"
+#include "song/Tsong.h"
+
+namespace {
+
+constexpr const char* HeaderMagic = "Quintavard";
+constexpr const char* HeaderLine = "Quintavard 001";
+constexpr const char* EditorLine = "SongEditor";
+constexpr const char* BeginSongLine = "BeginSong";
+constexpr const char* EndSongLine = "EndSong";
+constexpr const char* BeginPhraseLine = "BeginPhrase";
+constexpr const char* EndPhraseLine = "EndPhrase";
+
+constexpr const char* WrongFormat = "ファイル形式が異なります";
+constexpr const char* NoFile = "指定したファイルはありません";
+constexpr const char* NoEndSong = "ソングファイルが途中で終わっています（EndSongがありません）。";
+
+std::string num(int v) { return std::to_string(v); }
+
+// A text or name stays on its line.
+std::string oneLine(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+template <class Track>
+void writeSceneTrack(std::string& out, const char* key, const Track& track) {
+    out += std::string(key) + " " + QuoteItem(oneLine(track.GetName())) + "," + num(track.GetChannel()) + "," +
+           num(track.GetFirstMark()) + "," + num(track.GetSecondMark()) + "\r\n";
+    for (int step = 0; step < track.GetStepCount(); ++step)
+        if (const auto* scene = track.GetScene(step))
+            out += "Scene " + num(step) + "," + num(scene->GetPhraseIndex()) + "\r\n";
+}
+
+template <class Progress>
+void writeScenes(std::string& out, const char* key, const Progress& progress) {
+    for (int step = 0; step < progress.getStepCount(); ++step)
+        if (const auto* scene = progress.getSceneAt(step))
+            out += std::string(key) + " " + num(step) + "," + num(scene->getID()) + "," + num(scene->getRootID()) +
+                   "," + num(scene->getShift()) + "\r\n";
+}
+
+void writePhraseBlock(std::string& out, const std::string& headerLine, const TPhrase& phrase) {
+    out += headerLine + "\r\n" + BeginPhraseLine + "\r\n" + Phrase2Text(phrase) + EndPhraseLine + "\r\n";
+}
+
+// Header line 1: "Quintavard", then a version number in the 12th to 14th characters.
+bool headerLineIsRight(const std::string& line) {
+    if (line.compare(0, 10, HeaderMagic) != 0) return false;
+    const std::string version = line.size() > 11 ? line.substr(11, 3) : std::string();
+    return DecimalToInt(version).has_value();
+}
+
+TSongReadResult failure(std::string text) {
+    TSongReadResult r;
+    r.error = TSongFileNotice{std::move(text), SongFileErrorCaption};
+    return r;
+}
+
+// Reads the file line by line into a new song. Every line goes through Line(); Finish() answers
+// the song, or the failure when the file was not whole.
+class TSongParser {
+public:
+    explicit TSongParser(const TToneLookup* tones) : tones_(tones), song_(std::make_unique<TSong>()) {}
+
+    // Answers false once nothing after this line matters (the end of the song, a wrong header).
+    bool Line(const std::string& line, int number) {
+        switch (stage_) {
+            case Stage::Header:
+                if (number == 1 ? !headerLineIsRight(line) : line != EditorLine) {
+                    stage_ = Stage::WrongHeader;
+                    return false;
+                }
+                if (number == 2) stage_ = Stage::BeforeBegin;
+                return true;
+            case Stage::BeforeBegin: {
+                const std::vector<std::string> items = SplitItems(line);
+                if (!items.empty() && items[0] == BeginSongLine) {
+                    stage_ = Stage::Body;
+                } else if (!items.empty()) {
+                    skip(line, number);
+                }
+                return true;
+            }
+            case Stage::Body:
+                body(line, number);
+                return stage_ != Stage::Ended;
+            case Stage::BlockBegin:
+                if (line == BeginPhraseLine) {
+                    stage_ = Stage::Block;
+                    return true;
+                }
+                // The header line of the block has no body: it is the bad line, this one is read anew.
+                skip(blockHeader_, blockHeaderNumber_);
+                dropBlock();
+                stage_ = Stage::Body;
+                return Line(line, number);
+            case Stage::Block:
+                if (line == EndPhraseLine) {
+                    endBlock();
+                    stage_ = Stage::Body;
+                } else {
+                    blockText_ += line;
+                    blockText_ += "\r\n";
+                    blockLineNumbers_.push_back(number);
+                }
+                return true;
+            case Stage::Ended:
+            case Stage::WrongHeader:
+                return false;
+        }
+        return false;
+    }
+
+    // The line that could not be read whole ends the reading; the song is then not whole.
+    TSongReadResult Finish(std::optional<TSongFileNotice> stoppedBy = std::nullopt) {
+        if (stage_ == Stage::WrongHeader || stage_ == Stage::Header || stage_ == Stage::BeforeBegin)
+            return failure(WrongFormat);
+        if (stoppedBy) return TSongReadResult{nullptr, stoppedBy};
+        if (stage_ != Stage::Ended) return failure(NoEndSong);
+        fixLength();
+        clearModified();
+        TSongReadResult r;
+        r.song = std::move(song_);
+        r.skippedCount = skippedCount_;
+        r.firstSkippedLineNumber = firstSkippedNumber_;
+        r.firstSkippedLine = firstSkipped_;
+        return r;
+    }
+
+private:
+    enum class Stage { Header, BeforeBegin, Body, BlockBegin, Block, Ended, WrongHeader };
+    enum class SceneTrack { None, Arranger, Rhythm, Refused };
+
+    void skip(const std::string& line, int number) {
+        if (skippedCount_++ == 0) {
+            firstSkipped_ = line;
+            firstSkippedNumber_ = number;
+        }
+    }
+
+    // The per-step lists take their length before the first line that places something on them.
+    void fixLength() {
+        if (lengthFixed_) return;
+        song_->setLength(song_->getTotalEighths());
+        lengthFixed_ = true;
+    }
+
+    static std::optional<int> number(const std::string& item) { return DecimalToInt(item); }
+
+    void body(const std::string& line, int lineNumber) {
+        const std::vector<std::string> it = SplitItems(line);
+        if (it.empty()) return;
+        const std::string& key = it[0];
+        bool used = false;
+        try {
+            used = apply(key, it, line, lineNumber);
+        } catch (const std::exception&) {
+            used = false;  // a setter refused the value
+        }
+        if (!used) skip(line, lineNumber);
+    }
+
+    bool apply(const std::string& key, const std::vector<std::string>& it, const std::string& line, int lineNumber) {
+        const size_t n = it.size();
+        if (key == EndSongLine && n == 1) {
+            stage_ = Stage::Ended;
+            return true;
+        }
+        if (key == "Measure" && n == 3) return measure(it);
+        if (key == "Length" && n == 2) {
+            const auto steps = number(it[1]);
+            if (!steps || *steps < 0) return false;
+            song_->setLength(*steps);
+            lengthFixed_ = true;
+            return true;
+        }
+        fixLength();
+        if (key == "Text" && n == 3) {
+            const auto step = number(it[1]);
+            if (!step || *step < 0 || *step >= song_->getStepCount()) return false;
+            song_->setText(*step, it[2]);
+            return true;
+        }
+        if (key == "Scale" && n == 5) return scene<TScaleScene>(it, song_->getScalePallet(), TScalePallet::kCount, song_->getScaleProgress());
+        if (key == "Chord" && n == 5) return scene<TChordScene>(it, song_->getChordPallet(), TChordPallet::kCount, song_->getChordProgress());
+        if (key == "Phrase" && n == 2) {
+            const auto slot = number(it[1]);
+            const bool inLibrary = slot && ((*slot >= 0 && *slot < TSong::kLibraryEnd) ||
+                                            (*slot >= TSong::kRhythmBase && *slot < TSong::kRhythmEnd));
+            beginBlock(line, lineNumber);
+            if (inLibrary) {
+                blockSlot_ = *slot;
+                blockPhrase_ = std::make_unique<TPhrase>(song_.get(), TPhrase::TypePhrase);
+            }
+            return true;  // a bad number is reported when the block ends
+        }
+        if (key == "SequencerTrack" && n == 4) {
+            beginBlock(line, lineNumber);
+            if (auto track = trackHeader<TSequencerTrack>(it, 1)) blockTrack_ = std::move(track);
+            return true;
+        }
+        if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
+            sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
+            if (key == "ArrangerTrack") {
+                auto track = trackHeader<TArrangerTrack>(it, 2);
+                if (!track) return false;
+                track->SetName(it[1]);
+                arranger_ = song_->addArrangerTrack(std::move(track));
+                sceneTrack_ = SceneTrack::Arranger;
+            } else {
+                auto track = trackHeader<TRhythmTrack>(it, 2);
+                if (!track) return false;
+                track->SetName(it[1]);
+                rhythm_ = song_->addRhythmTrack(std::move(track));
+                sceneTrack_ = SceneTrack::Rhythm;
+            }
+            return true;
+        }
+        if (key == "Scene" && n == 3) {
+            const auto step = number(it[1]);
+            const auto index = number(it[2]);
+            if (!step || !index || *index < 0 || *index > 255 || *step < 0 || *step >= song_->getStepCount()) return false;
+            const auto byte = static_cast<uint8_t>(*index);
+            if (sceneTrack_ == SceneTrack::Arranger) {
+                arranger_->SetScene(*step, std::make_unique<TArrangeScene>(byte));
+                return true;
+            }
+            if (sceneTrack_ == SceneTrack::Rhythm) {
+                rhythm_->SetScene(*step, std::make_unique<TRhythmScene>(byte));
+                return true;
+            }
+            return false;
+        }
+        if (key == BeginPhraseLine && n == 1) {
+            // A body without its header line: read past it.
+            beginBlock(line, lineNumber);
+            stage_ = Stage::Block;
+            return true;
+        }
+        return false;
+    }
+
+    bool measure(const std::vector<std::string>& it) {
+        const auto numerator = number(it[1]);
+        const auto denominator = number(it[2]);
+        if (!numerator || !denominator || *numerator < 0 || *numerator > 255 || *denominator < 0 || *denominator > 255)
+            return false;
+        const int id = timesIDOf(makeTimes(static_cast<uint8_t>(*numerator), static_cast<uint8_t>(*denominator)));
+        if (id < 0) return false;
+        if (!measuresRead_) song_->clearMeasures();  // the file's measures replace the new song's
+        measuresRead_ = true;
+        song_->addMeasure(TMeasure(id));
+        return true;
+    }
+
+    template <class Scene, class Pallet, class Progress>
+    bool scene(const std::vector<std::string>& it, const Pallet* pallet, int tableSize, Progress& progress) {
+        const auto step = number(it[1]);
+        const auto id = number(it[2]);
+        const auto root = number(it[3]);
+        const auto shift = number(it[4]);
+        if (!step || !id || !root || !shift || *id < 0 || *id >= tableSize) return false;
+        if (*step < 0 || *step >= progress.getStepCount()) return false;
+        auto s = std::make_unique<Scene>(pallet);
+        s->setID(static_cast<uint8_t>(*id));
+        s->setRootID(*root);
+        s->setShift(*shift);
+        progress.setSceneAt(*step, std::move(s));
+        return true;
+    }
+
+    // Channel and the two marks from items first.., or none for a channel outside 0..15.
+    template <class Track>
+    std::unique_ptr<Track> trackHeader(const std::vector<std::string>& it, size_t first) {
+        const auto channel = number(it[first]);
+        const auto mark1 = number(it[first + 1]);
+        const auto mark2 = number(it[first + 2]);
+        if (!channel || !mark1 || !mark2 || *channel < 0 || *channel > 15) return nullptr;
+        auto track = std::make_unique<Track>(song_.get());
+        track->SetChannel(static_cast<uint8_t>(*channel));
+        track->SetFirstMark(*mark1 != 0);
+        track->SetSecondMark(*mark2 != 0);
+        return track;
+    }
+
+    void beginBlock(const std::string& line, int lineNumber) {
+        dropBlock();
+        blockHeader_ = line;
+        blockHeaderNumber_ = lineNumber;
+        stage_ = Stage::BlockBegin;
+        sceneTrack_ = SceneTrack::None;
+    }
+
+    void dropBlock() {
+        blockPhrase_.reset();
+        blockTrack_.reset();
+        blockSlot_ = -1;
+        blockText_.clear();
+        blockLineNumbers_.clear();
+    }
+
+    void endBlock() {
+        TPhrase* phrase = blockPhrase_ ? blockPhrase_.get() : blockTrack_ ? blockTrack_->GetPhrase() : nullptr;
+        if (phrase == nullptr) {
+            skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
+        } else {
+            std::vector<int> skipped;
+            Text2Phrase(*phrase, blockText_, tones_, &skipped);
+            for (const int i : skipped) {
+                const auto index = static_cast<size_t>(i);
+                if (index < blockLineNumbers_.size()) skip(lineOfBlock(index), blockLineNumbers_[index]);
+            }
+            if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
+            if (blockTrack_) song_->addSequencerTrack(std::move(blockTrack_));
+        }
+        dropBlock();
+    }
+
+    std::string lineOfBlock(size_t index) const {
+        size_t start = 0;
+        for (size_t i = 0; i < index; ++i) start = blockText_.find("\r\n", start) + 2;
+        return blockText_.substr(start, blockText_.find("\r\n", start) - start);
+    }
+
+    void clearModified() {
+        song_->SetModified(false);
+        for (int slot = 0; slot < TSong::kLibraryEnd; ++slot)
+            if (TPhrase* p = song_->GetPhrase(slot)) p->SetModified(false);
+        for (int slot = TSong::kRhythmBase; slot < TSong::kRhythmEnd; ++slot)
+            if (TPhrase* p = song_->GetPhrase(slot)) p->SetModified(false);
+        for (int i = 0; i < song_->getSequencerTrackCount(); ++i) song_->getSequencerTrack(i)->GetPhrase()->SetModified(false);
+    }
+
+    const TToneLookup* tones_;
+    std::unique_ptr<TSong> song_;
+    Stage stage_ = Stage::Header;
+    bool measuresRead_ = false;
+    bool lengthFixed_ = false;
+
+    SceneTrack sceneTrack_ = SceneTrack::None;
+    TArrangerTrack* arranger_ = nullptr;
+    TRhythmTrack* rhythm_ = nullptr;
+
+    std::string blockHeader_;
+    int blockHeaderNumber_ = 0;
+    int blockSlot_ = -1;
+    std::unique_ptr<TPhrase> blockPhrase_;
+    std::unique_ptr<TSequencerTrack> blockTrack_;
+    std::string blockText_;
+    std::vector<int> blockLineNumbers_;
+
+    int skippedCount_ = 0;
+    int firstSkippedNumber_ = 0;
+    std::string firstSkipped_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSong> NewSong() {
+    auto song = std::make_unique<TSong>();
+    auto melody = std::make_unique<TSequencerTrack>(song.get());
+    melody->SetName("メロディ");
+    melody->SetChannel(0);
+    song->addSequencerTrack(std::move(melody));
+    for (const auto& [name, channel] : {std::pair{"伴奏1", 1}, std::pair{"伴奏2", 2}}) {
+        auto track = std::make_unique<TArrangerTrack>(song.get());
+        track->SetName(name);
+        track->SetChannel(static_cast<uint8_t>(channel));
+        song->addArrangerTrack(std::move(track));
+    }
+    auto drums = std::make_unique<TRhythmTrack>(song.get());
+    drums->SetName("ドラム");
+    drums->SetChannel(9);
+    song->addRhythmTrack(std::move(drums));
+    song->getSequencerTrack(0)->GetPhrase()->SetModified(false);
+    song->SetModified(false);
+    return song;
+}
+
+std::string Song2Text(const TSong& song) {
+    std::string out = std::string(HeaderLine) + "\r\n" + EditorLine + "\r\n" + BeginSongLine + "\r\n";
+    for (int i = 0; i < song.getMeasureCount(); ++i) {
+        const TMeasure m = song.getMeasure(i);
+        out += "Measure " + num(m.getNumerator()) + "," + num(m.getDenominator()) + "\r\n";
+    }
+    out += "Length " + num(song.getStepCount()) + "\r\n";
+    for (int step = 0; step < song.getStepCount(); ++step)
+        if (const auto text = song.getText(step)) out += "Text " + num(step) + "," + QuoteItem(oneLine(*text)) + "\r\n";
+    writeScenes(out, "Scale", song.getScaleProgress());
+    writeScenes(out, "Chord", song.getChordProgress());
+    for (int number = 0; number < TSong::kLibraryEnd; ++number)
+        if (const TPhrase* p = song.GetPhrase(number)) writePhraseBlock(out, "Phrase " + num(number), *p);
+    for (int number = TSong::kRhythmBase; number < TSong::kRhythmEnd; ++number)
+        if (const TPhrase* p = song.GetPhrase(number)) writePhraseBlock(out, "Phrase " + num(number), *p);
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TSequencerTrack& t = *song.getSequencerTrack(i);
+        writePhraseBlock(out,
+                         "SequencerTrack " + num(t.GetChannel()) + "," + num(t.GetFirstMark()) + "," + num(t.GetSecondMark()),
+                         *t.GetPhrase());
+    }
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i) writeSceneTrack(out, "ArrangerTrack", *song.getArrangerTrack(i));
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i) writeSceneTrack(out, "RhythmTrack", *song.getRhythmTrack(i));
+    out += std::string(EndSongLine) + "\r\n";
+    return out;
+}
+
+std::string SongFileBytes(const TSong& song) {
+    const std::string text = Song2Text(song);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        out += SjisPrefix(Utf8ToSjis(std::string_view(text).substr(start, end - start)), SongFileLineMax);
+        out += "\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
+std::optional<TSongFileNotice> TSongReadResult::SkippedNotice() const {
+    if (skippedCount == 0) return std::nullopt;
+    return TSongFileNotice{num(skippedCount) + "行を読み飛ばしました。最初の行（" + num(firstSkippedLineNumber) +
+                               "行目）：\r\n" + firstSkippedLine,
+                           SongMessageCaption};
+}
+
+TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
+    TSongParser parser(tones);
+    size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (!parser.Line(std::string(text.substr(start, end - start)), number)) break;
+        start = end;
+        if (start < text.size() && text[start] == '\r') ++start;
+        if (start < text.size() && text[start] == '\n') ++start;
+    }
+    return parser.Finish();
+}
+
+TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
+    TSongParser parser(tones);
+    TLineReader reader(in, SongFileLineMax);
+    std::string line;
+    for (;;) {
+        const TLineReader::Status s = reader.Next(line);
+        if (s == TLineReader::Status::End) break;
+        if (s == TLineReader::Status::TooLong)
+            return parser.Finish(TSongFileNotice{num(reader.LineNumber()) + "行目が" + num(SongFileLineMax) +
+                                                     "バイトを超えています。ソングを読み込めませんでした。",
+                                                 SongFileErrorCaption});
+        if (s == TLineReader::Status::Error)
+            return parser.Finish(TSongFileNotice{num(reader.LineNumber()) + "行目が読めませんでした。", SongFileErrorCaption});
+        if (!parser.Line(SjisToUtf8(line), reader.LineNumber())) break;
+    }
+    return parser.Finish();
+}
+
+TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return failure(NoFile);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open() || std::filesystem::is_directory(path, ec))
+        return failure("[" + path + "]が読めませんでした。");
+    TSongReadResult r = ReadSongFile(in, tones);
+    return r;
+}
+
+std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {
+    if (WriteFileAtomically(path, SongFileBytes(song))) return std::nullopt;
+    return TSongFileNotice{"[" + path + "]に書き込めませんでした。", SongFileErrorCaption};
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Song files (.QVSong): the whole song as lines of the phrase text format, in Shift-JIS with CR LF.
+//
+//   Quintavard 001 / SongEditor / BeginSong
+//   Measure N,D                      one per measure, in order
+//   Length S                         the length of the per-step lists
+//   Text S,"..."                     one per text entry, ascending step
+//   Scale S,ID,ROOT,SHIFT            every placed scale scene, ascending step
+//   Chord S,ID,ROOT,SHIFT            every placed chord scene, ascending step
+//   Phrase N / BeginPhrase / body / EndPhrase          one per filled library slot, ascending
+//   SequencerTrack CH,M1,M2 / BeginPhrase / body / EndPhrase
+//   ArrangerTrack "NAME",CH,M1,M2, then Scene S,INDEX  one block per track, in list order
+//   RhythmTrack "NAME",CH,M1,M2, then Scene S,INDEX
+//   EndSong
+//
+// Reading builds a new song; the caller replaces its song only when the whole file was read. A
+// wrong header, a missing EndSong, a line over 255 bytes or a file that cannot be read fail with
+// a message. A line of the body that cannot be used (an unknown key included) is skipped and
+// counted, and the count and the first such line are reported.
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TSong;
+class TToneLookup;
+
+inline constexpr const char* SongFileExtension = "QVSong";
+inline constexpr const char* SongFileFilter = "ソングファイル (*.QVSong)";
+inline constexpr const char* SongFileErrorCaption = "エラー";
+// Caption of the song's own messages (the skipped lines, the question before new, open and end).
+inline constexpr const char* SongMessageCaption = "クインタバード";
+inline constexpr const char* SongModifiedQuestion = "ソングが更新されています。保存しますか？";
+
+// The longest line, in Shift-JIS bytes without its line end, that is written and read.
+inline constexpr size_t SongFileLineMax = 255;
+
+// A message box (OK button) for the song editor to show.
+struct TSongFileNotice {
+    std::string text;
+    std::string caption;
+    bool operator==(const TSongFileNotice&) const = default;
+};
+
+// A new song as the File menu makes it: 8 measures of 4/4 and 64 steps, no phrases, texts or
+// scenes, and four tracks: sequencer track "メロディ" on channel 0, arranger tracks "伴奏1" on
+// channel 1 and "伴奏2" on channel 2, rhythm track "ドラム" on channel 9.
+std::unique_ptr<TSong> NewSong();
+
+// The whole file as UTF-8 lines, each ending in CR LF. Two songs are equal in everything a file
+// keeps exactly when their texts are equal. A CR or LF inside a text or a name is written as a
+// blank, so that every entry stays on its line.
+std::string Song2Text(const TSong& song);
+
+// The bytes of the file: Song2Text in Shift-JIS. A line longer than SongFileLineMax bytes (a very
+// long text or name) is shortened at a character boundary.
+std::string SongFileBytes(const TSong& song);
+
+struct TSongReadResult {
+    std::unique_ptr<TSong> song;          // the new song; none when the file could not be read
+    std::optional<TSongFileNotice> error;  // why, when there is no song
+    int skippedCount = 0;                 // body lines that were skipped
+    int firstSkippedLineNumber = 0;       // in the file, counted from 1
+    std::string firstSkippedLine;         // that line's text (UTF-8)
+
+    // The message to show after loading when lines were skipped, else none.
+    std::optional<TSongFileNotice> SkippedNotice() const;
+};
+
+// Reads a song from the file's text, already in UTF-8 (lines end at CR LF, LF or CR). The tone
+// database names the phrases' tones; it may be none.
+TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones);
+
+// Reads a song file's bytes (Shift-JIS). A line longer than SongFileLineMax bytes ends the reading
+// and fails it.
+TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones);
+
+// Reads a song file (Shift-JIS). A missing file gives "指定したファイルはありません".
+TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones);
+
+// Writes the song through a temporary file renamed over the target, so a failed save leaves the
+// old file byte for byte. Answers none when the file was written, else "[path]に書き込めませんでした。"
+// with the caption "エラー".
+std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song);

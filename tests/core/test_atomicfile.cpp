@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "SmallDisk.h"
+#include "ToneFolder.h"
+#include "platform/Tatomicfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(AtomicFile, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
+    ToneFolder dir;
+    const std::string path = dir.File("song.QVSong");
+    std::string why = "untouched";
+    ASSERT_TRUE(WriteFileAtomically(path, "first\r\n", &why));
+    EXPECT_EQ(why, "untouched");
+    EXPECT_EQ(readBytes(path), "first\r\n");
+
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomically(path, "second, longer\r\n"));
+    EXPECT_EQ(readBytes(path), "second, longer\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its permissions";
+
+    ASSERT_TRUE(WriteFileAtomically(path, ""));
+    EXPECT_EQ(readBytes(path), "");
+    EXPECT_EQ(namesIn(dir.Path()), std::set<std::string>{"song.QVSong"});
+}
+
+TEST(AtomicFile, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
+    ToneFolder dir;
+    fs::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/a.QVPhrase");
+    dir.WriteBytes("real/a.QVPhrase", "old");
+    fs::create_symlink(real, dir.File("link.QVPhrase"));
+
+    ASSERT_TRUE(WriteFileAtomically(dir.File("link.QVPhrase"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.QVPhrase")));
+    EXPECT_EQ(readBytes(real), "new");
+    EXPECT_EQ(namesIn(dir.File("real")), std::set<std::string>{"a.QVPhrase"});
+}
+
+// A failure in any step (the disk filling up part way, the flush, the rename) reports the reason,
+// removes the temporary file and leaves the old file byte for byte.
+TEST(AtomicFile, AFailingStepKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        TAtomicFileOps ops;
+    };
+    const TAtomicFileOps& sys = SystemAtomicFileOps();
+    // The first write stores a few bytes, the next finds the disk full.
+    auto fullAfterFewBytes = [calls = 0](int fd, const void* data, size_t size) mutable -> ssize_t {
+        if (calls++ == 0) return ::write(fd, data, size < 5 ? size : 5);
+        errno = ENOSPC;
+        return -1;
+    };
+    const Case cases[] = {
+        {"disk full part way", {fullAfterFewBytes, sys.fsync, sys.rename}},
+        {"write returns nothing", {[](int, const void*, size_t) -> ssize_t { return 0; }, sys.fsync, sys.rename}},
+        {"flush fails", {sys.write, [](int) { errno = EIO; return -1; }, sys.rename}},
+        {"rename fails", {sys.write, sys.fsync, [](const char*, const char*) { errno = EXDEV; return -1; }}},
+    };
+    for (const Case& c : cases) {
+        ToneFolder dir;
+        const std::string old = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\nEndSong\r\n";
+        const std::string path = dir.WriteBytes("song.QVSong", old);
+        std::string why;
+        EXPECT_FALSE(WriteFileAtomically(path, std::string(10000, 'n'), &why, c.ops)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+        EXPECT_EQ(readBytes(path), old) << c.name;
+        EXPECT_EQ(namesIn(dir.Path()), std::set<std::string>{"song.QVSong"}) << c.name;
+    }
+}
+
+TEST(AtomicFile, RefusesWhatIsNotAFileAndFoldersThatAreNotThere) {
+    ToneFolder dir;
+    fs::create_directory(dir.File("folder.QVSong"));
+    std::vector<std::string> targets = {dir.File("folder.QVSong"), dir.File("missing/x.QVSong")};
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", dir.File("full.QVSong"));
+        targets.push_back(dir.File("full.QVSong"));
+        targets.push_back("/dev/full");
+    }
+    for (const std::string& t : targets) {
+        std::string why;
+        EXPECT_FALSE(WriteFileAtomically(t, "bytes", &why)) << t;
+        EXPECT_FALSE(why.empty()) << t;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.File("folder.QVSong")));
+    if (fs::exists("/dev/full")) {
+        EXPECT_TRUE(fs::is_symlink(dir.File("full.QVSong")));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+}
+
+TEST(AtomicFile, FullDiskAndReadOnlyFolderKeepTheOldFile) {
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const std::string path = disk.File("old.QVPhrase");
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(WriteFileAtomically(path, old));
+
+    std::string why;
+    EXPECT_FALSE(WriteFileAtomically(path, std::string(200 * 1024, 'n'), &why));
+    EXPECT_EQ(why, std::strerror(ENOSPC));
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(namesIn(disk.Path()), std::set<std::string>{"old.QVPhrase"});
+
+    ASSERT_TRUE(disk.MakeReadOnly());
+    EXPECT_FALSE(WriteFileAtomically(path, "short", &why));
+    EXPECT_EQ(why, std::strerror(EROFS));
+    EXPECT_EQ(readBytes(path), old);
+}
+
+}  // namespace

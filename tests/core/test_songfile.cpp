@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "PhraseDump.h"
+#include "PhraseFactory.h"
+#include "SmallDisk.h"
+#include "ToneFolder.h"
+#include "model/Tphrasetext.h"
+#include "platform/Tsjis.h"
+#include "song/Tsong.h"
+#include "song/Tsongfile.h"
+#include "song/Tstartup.h"
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything a song file keeps, read through the song's own interface (not through the writer),
+// so that a field the writer leaves out shows up as a difference.
+std::string DumpSong(const TSong& s) {
+    std::ostringstream o;
+    for (int i = 0; i < s.getMeasureCount(); ++i) o << "Measure " << s.getMeasure(i).getTimesID() << '\n';
+    o << "Steps " << s.getStepCount() << '\n';
+    for (int step = 0; step < s.getStepCount(); ++step) {
+        if (const auto t = s.getText(step)) o << "Text " << step << ' ' << *t << '\n';
+        if (const TScaleScene* sc = s.getScaleProgress().getSceneAt(step))
+            o << "Scale " << step << ' ' << int(sc->getID()) << ',' << sc->getRootID() << ',' << int(sc->getShift())
+              << (sc->getPallet() == s.getScalePallet() ? "" : " foreign table") << '\n';
+        if (const TChordScene* c = s.getChordProgress().getSceneAt(step))
+            o << "Chord " << step << ' ' << int(c->getID()) << ',' << c->getRootID() << ',' << int(c->getShift())
+              << (c->getPallet() == s.getChordPallet() ? "" : " foreign table") << '\n';
+    }
+    auto phrase = [&](const TPhrase& p) {
+        // The table pointers differ between two songs; the scenes must use their own song's.
+        std::string d = DumpPhrase(p);
+        o << (p.GetScaleScene().getPallet() == s.getScalePallet() ? "" : "foreign scale table\n");
+        o << (p.GetChordScene().getPallet() == s.getChordPallet() ? "" : "foreign chord table\n");
+        // The tone name is not kept: the reader looks it up in the tone database.
+        const size_t tone = d.find("\nToneName ");
+        d.erase(tone, d.find('\n', tone + 1) - tone);
+        for (const char* key : {"\nScaleScene ", "\nChordScene "}) {
+            const size_t at = d.find(key);
+            const size_t comma = d.rfind(',', d.find('\n', at + 1));
+            d.erase(comma, d.find('\n', at + 1) - comma);
+        }
+        o << d << '\n';
+    };
+    for (int n : {0, 1000})
+        for (int i = n; i < n + (n ? 39 : 99); ++i)
+            if (const TPhrase* p = s.GetPhrase(i)) {
+                o << "Phrase " << i << '\n';
+                phrase(*p);
+            }
+    auto mark = [&](const TMidiTrack& t) {
+        o << int(t.GetChannel()) << ',' << t.GetFirstMark() << ',' << t.GetSecondMark() << ' ' << t.GetName() << '\n';
+    };
+    for (int i = 0; i < s.getSequencerTrackCount(); ++i) {
+        o << "Sequencer ";
+        mark(*s.getSequencerTrack(i));
+        phrase(*s.getSequencerTrack(i)->GetPhrase());
+    }
+    for (int i = 0; i < s.getArrangerTrackCount(); ++i) {
+        const TArrangerTrack& t = *s.getArrangerTrack(i);
+        o << "Arranger " << t.GetStepCount() << ' ';
+        mark(t);
+        for (int step = 0; step < t.GetStepCount(); ++step)
+            if (t.GetScene(step)) o << " Scene " << step << ',' << int(t.GetScene(step)->GetPhraseIndex()) << '\n';
+    }
+    for (int i = 0; i < s.getRhythmTrackCount(); ++i) {
+        const TRhythmTrack& t = *s.getRhythmTrack(i);
+        o << "Rhythm " << t.GetStepCount() << ' ';
+        mark(t);
+        for (int step = 0; step < t.GetStepCount(); ++step)
+            if (t.GetScene(step)) o << " Scene " << step << ',' << int(t.GetScene(step)->GetPhraseIndex()) << '\n';
+    }
+    return o.str();
+}
+
+// A song with every kind of content drawn at random.
+std::unique_ptr<TSong> RandomSong(PhraseFactory& f) {
+    auto song = std::make_unique<TSong>();
+    song->clearMeasures();
+    const int measures = f.Int(1, 16);
+    for (int i = 0; i < measures; ++i) song->addMeasure(TMeasure(f.Int(0, 8)));
+    song->setLength(f.Chance(50) ? song->getTotalEighths() : f.Int(0, 160));
+    const int steps = song->getStepCount();
+    for (int step = 0; step < steps; ++step) {
+        if (f.Chance(10)) song->setText(step, f.Chance(5) ? std::string() : f.Text(40));
+        if (f.Chance(15)) {
+            auto sc = std::make_unique<TScaleScene>(song->getScalePallet());
+            sc->setID(static_cast<uint8_t>(f.Int(0, 11)));
+            sc->setRootID(f.Int(0, 11));
+            sc->setShift(f.Int(-4, 4));
+            song->setScaleSceneAt(step, std::move(sc));
+        }
+        if (f.Chance(15)) {
+            auto c = std::make_unique<TChordScene>(song->getChordPallet());
+            c->setID(static_cast<uint8_t>(f.Int(0, 25)));
+            c->setRootID(f.Int(0, 11));
+            c->setShift(f.Int(-4, 4));
+            song->setChordSceneAt(step, std::move(c));
+        }
+    }
+    const int endTick = 24 * song->getTotalEighths();
+    auto noSequence = [] { return 0; };
+    for (int slot = 0; slot < 99; ++slot) {
+        if (!f.Chance(8)) continue;
+        auto p = std::make_unique<TPhrase>(song.get(), TPhrase::TypePhrase);
+        f.FillAs(*p, TPhrase::TypePhrase, noSequence);
+        song->SetPhrase(slot, std::move(p));
+    }
+    for (int slot = 1000; slot < 1039; ++slot) {
+        if (!f.Chance(15)) continue;
+        auto p = std::make_unique<TPhrase>(song.get(), TPhrase::TypePhrase);
+        f.FillAs(*p, TPhrase::TypeRhythm, noSequence);
+        song->SetPhrase(slot, std::move(p));
+    }
+    for (int i = f.Int(0, 3); i > 0; --i) {
+        auto t = std::make_unique<TSequencerTrack>(song.get());
+        f.FillAs(*t->GetPhrase(), TPhrase::TypeSequence, [&] { return endTick; });
+        t->SetChannel(static_cast<uint8_t>(f.Int(0, 15)));
+        t->SetFirstMark(f.Chance(30));
+        t->SetSecondMark(f.Chance(30));
+        song->addSequencerTrack(std::move(t));
+    }
+    auto sceneTrack = [&](auto track) {
+        track->SetName(f.Chance(10) ? std::string() : f.Text(30));
+        track->SetChannel(static_cast<uint8_t>(f.Int(0, 15)));
+        track->SetFirstMark(f.Chance(30));
+        track->SetSecondMark(f.Chance(30));
+        track->Resize(steps);
+        for (int step = 0; step < steps; ++step)
+            if (f.Chance(12)) {
+                using Scene = std::remove_pointer_t<decltype(track->GetScene(0))>;
+                track->SetScene(step, std::make_unique<Scene>(static_cast<uint8_t>(f.Chance(90) ? f.Int(0, 99) : f.Int(0, 255))));
+            }
+        return track;
+    };
+    for (int i = f.Int(0, 3); i > 0; --i) song->addArrangerTrack(sceneTrack(std::make_unique<TArrangerTrack>(song.get())));
+    for (int i = f.Int(0, 3); i > 0; --i) song->addRhythmTrack(sceneTrack(std::make_unique<TRhythmTrack>(song.get())));
+    return song;
+}
+
+TSongReadResult ReadBytes(const std::string& bytes, const TToneLookup* tones) {
+    std::istringstream in(bytes);
+    return ReadSongFile(in, tones);
+}
+
+// A whole file around some body lines (UTF-8, joined with CR LF).
+std::string FileText(std::initializer_list<std::string> body) {
+    std::string s = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n";
+    for (const std::string& l : body) s += l + "\r\n";
+    return s + "EndSong\r\n";
+}
+
+TEST(SongFile, RandomSongsComeBackEqualAndAreWrittenAgainByteForByte) {
+    PhraseFactory f(20261213);
+    FakeToneLookup tones;
+    for (int round = 0; round < 40; ++round) {
+        const std::unique_ptr<TSong> song = RandomSong(f);
+        const std::string bytes = SongFileBytes(*song);
+        TSongReadResult back = ReadBytes(bytes, &tones);
+        ASSERT_TRUE(back.song) << round << ": " << back.error->text;
+        EXPECT_EQ(back.skippedCount, 0) << round << ": " << back.firstSkippedLine;
+        EXPECT_EQ(DumpSong(*back.song), DumpSong(*song)) << "round " << round;
+        EXPECT_EQ(SongFileBytes(*back.song), bytes) << "round " << round;
+        EXPECT_EQ(Song2Text(*back.song), Song2Text(*song)) << "round " << round;
+        EXPECT_FALSE(back.song->IsModified());
+        for (int slot : {0, 1, 2, 3, 4, 5, 1000, 1001, 1002, 1003})
+            if (const TPhrase* p = back.song->GetPhrase(slot))
+                EXPECT_EQ(p->GetToneName(), tones.FindToneName(p->GetBankMSB(), p->GetBankLSB(), p->GetProgramNumber())
+                                                .value_or("未定義"));
+    }
+}
+
+TEST(SongFile, TheStartupSongAndANewSongComeBackEqual) {
+    TSong startup;
+    FillStartupContent(startup);
+    const std::unique_ptr<TSong> fresh = NewSong();
+    for (const TSong* song : {&startup, fresh.get()}) {
+        TSongReadResult back = ReadBytes(SongFileBytes(*song), nullptr);
+        ASSERT_TRUE(back.song);
+        EXPECT_EQ(back.skippedCount, 0) << back.firstSkippedLine;
+        EXPECT_EQ(DumpSong(*back.song), DumpSong(*song));
+        EXPECT_EQ(SongFileBytes(*back.song), SongFileBytes(*song));
+    }
+}
+
+TEST(SongFile, NewSongHasTheFourTracksAndNothingElse) {
+    const std::unique_ptr<TSong> s = NewSong();
+    EXPECT_EQ(s->getMeasureCount(), 8);
+    EXPECT_EQ(s->getStepCount(), 64);
+    EXPECT_EQ(s->getTotalEighths(), 64);
+    EXPECT_FALSE(s->IsModified());
+    ASSERT_EQ(s->getSequencerTrackCount(), 1);
+    ASSERT_EQ(s->getArrangerTrackCount(), 2);
+    ASSERT_EQ(s->getRhythmTrackCount(), 1);
+    const TMidiTrack* tracks[] = {s->getSequencerTrack(0), s->getArrangerTrack(0), s->getArrangerTrack(1), s->getRhythmTrack(0)};
+    const std::pair<const char*, int> expected[] = {{"メロディ", 0}, {"伴奏1", 1}, {"伴奏2", 2}, {"ドラム", 9}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tracks[i]->GetName(), expected[i].first);
+        EXPECT_EQ(tracks[i]->GetChannel(), expected[i].second);
+    }
+    EXPECT_EQ(s->getSequencerTrack(0)->GetPhrase()->GetType(), TPhrase::TypeSequence);
+    EXPECT_EQ(s->getArrangerTrack(0)->GetStepCount(), 64);
+    EXPECT_EQ(DumpSong(*s).find("Phrase "), std::string::npos);
+    EXPECT_EQ(DumpSong(*s).find("Text "), std::string::npos);
+}
+
+// The file's lines in their order, with texts quoted and the phrase bodies as the phrase writer
+// writes them; Shift-JIS and CR LF in the file.
+TEST(SongFile, WritesEveryPartInItsPlace) {
+    TSong s;
+    s.clearMeasures();
+    s.addMeasure(TMeasure(1));
+    s.addMeasure(TMeasure(5));  // 6/8
+    s.setLength(20);
+    s.setText(3, "サビ \"A\", 1");
+    s.setText(0, "intro");
+    auto scale = std::make_unique<TScaleScene>(s.getScalePallet());
+    scale->setID(3);
+    scale->setRootID(9);
+    scale->setShift(-2);
+    s.setScaleSceneAt(8, std::move(scale));
+    auto chord = std::make_unique<TChordScene>(s.getChordPallet());
+    chord->setID(25);
+    chord->setRootID(11);
+    chord->setShift(4);
+    s.setChordSceneAt(2, std::move(chord));
+    s.SetPhrase(1000, std::make_unique<TPhrase>(&s, TPhrase::TypeRhythm));
+    s.SetPhrase(98, std::make_unique<TPhrase>(&s, TPhrase::TypePhrase));
+    s.GetPhrase(98)->SetName("ベース");
+    auto seq = std::make_unique<TSequencerTrack>(&s);
+    seq->SetChannel(15);
+    seq->SetSecondMark(true);
+    seq->GetPhrase()->GetNoteTrack().Add(TNote(300, 60, 12, 100, false));
+    s.addSequencerTrack(std::move(seq));
+    auto arr = std::make_unique<TArrangerTrack>(&s);
+    arr->SetName("伴奏 \"1\"");
+    arr->SetChannel(1);
+    arr->SetFirstMark(true);
+    TArrangerTrack* a = s.addArrangerTrack(std::move(arr));
+    a->SetScene(19, std::make_unique<TArrangeScene>(99));
+    a->SetScene(0, std::make_unique<TArrangeScene>(98));
+    auto rhy = std::make_unique<TRhythmTrack>(&s);
+    rhy->SetName("ドラム");
+    rhy->SetChannel(9);
+    s.addRhythmTrack(std::move(rhy))->SetScene(4, std::make_unique<TRhythmScene>(0));
+
+    const std::string expected = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n"
+                                 "Measure 4,4\r\nMeasure 6,8\r\nLength 20\r\n"
+                                 "Text 0,\"intro\"\r\nText 3,\"サビ \"\"A\"\", 1\"\r\n"
+                                 "Scale 8,3,9,-2\r\nChord 2,25,11,4\r\n"
+                                 "Phrase 98\r\nBeginPhrase\r\n" + Phrase2Text(*s.GetPhrase(98)) + "EndPhrase\r\n"
+                                 "Phrase 1000\r\nBeginPhrase\r\n" + Phrase2Text(*s.GetPhrase(1000)) + "EndPhrase\r\n"
+                                 "SequencerTrack 15,0,1\r\nBeginPhrase\r\n" + Phrase2Text(*s.GetPhrase(2000)) + "EndPhrase\r\n"
+                                 "ArrangerTrack \"伴奏 \"\"1\"\"\",1,1,0\r\nScene 0,98\r\nScene 19,99\r\n"
+                                 "RhythmTrack \"ドラム\",9,0,0\r\nScene 4,0\r\n"
+                                 "EndSong\r\n";
+    EXPECT_EQ(Song2Text(s), expected);
+    EXPECT_EQ(SongFileBytes(s), Utf8ToSjis(expected));
+    EXPECT_NE(Song2Text(s).find("Note 300,60,12,100\r\n"), std::string::npos);
+}
+
+TEST(SongFile, LengthAndMeasuresAsTheFileGivesThem) {
+    // Without a Length line the lists take the measures' total.
+    TSongReadResult r = Text2Song(FileText({"Measure 3,4", "Measure 9,8", "Text 14,\"last\"", "Text 15,\"outside\""}), nullptr);
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(r.song->getMeasureCount(), 2);
+    EXPECT_EQ(r.song->getStepCount(), 15);
+    EXPECT_EQ(r.song->getText(14), "last");
+    EXPECT_EQ(r.skippedCount, 1);
+    EXPECT_EQ(r.firstSkippedLine, "Text 15,\"outside\"");
+
+    // A Length that differs from the measures' total is kept; no Measure line keeps eight of 4/4.
+    r = Text2Song(FileText({"Length 100", "Scale 99,1,0,0"}), nullptr);
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(r.song->getMeasureCount(), 8);
+    EXPECT_EQ(r.song->getStepCount(), 100);
+    EXPECT_NE(r.song->getScaleSceneAt(99), nullptr);
+
+    // A sequence phrase's notes must start inside the file's measures (one 3/4 measure: 144 ticks).
+    r = Text2Song(FileText({"Measure 3,4", "Length 64", "SequencerTrack 0,0,0", "BeginPhrase", "Type 3",
+                            "RollHeight 128", "Note 143,60,12,96", "Note 144,60,12,96", "EndPhrase"}),
+                  nullptr);
+    ASSERT_TRUE(r.song);
+    ASSERT_EQ(r.song->getSequencerTrackCount(), 1);
+    EXPECT_EQ(r.song->GetPhrase(2000)->GetNoteTrack().size(), 1u);
+    EXPECT_EQ(r.skippedCount, 1);
+    EXPECT_EQ(r.firstSkippedLine, "Note 144,60,12,96");
+    EXPECT_EQ(r.firstSkippedLineNumber, 11);
+}
+
+// Each bad line is skipped and counted; what is around it loads.
+TEST(SongFile, BadLinesAreSkippedAndCounted) {
+    struct Case {
+        std::vector<std::string> lines;
+        int skipped;
+        const char* first;
+        int firstNumber = 6;
+    };
+    const Case cases[] = {
+        {{"Measure 4,3"}, 1, "Measure 4,3"},
+        {{"Measure 4"}, 1, "Measure 4"},
+        {{"Length -1"}, 1, "Length -1"},
+        {{"Scale 0,12,0,0", "Scale 1,0,12,0", "Scale 2,0,0,5", "Scale 64,0,0,0"}, 4, "Scale 0,12,0,0"},
+        {{"Chord 0,26,0,0", "Chord 1,0,-1,0", "Chord 2,0,0,-5", "Chord x,0,0,0"}, 4, "Chord 0,26,0,0"},
+        {{"Scene 0,1", "ArrangerTrack \"a\",0,0,0", "Scene 3,256", "Scene -1,0"}, 3, "Scene 0,1"},
+        {{"RhythmTrack \"r\",16,0,0", "Scene 3,1"}, 2, "RhythmTrack \"r\",16,0,0"},
+        {{"Future 1,2,3", "Text 1"}, 2, "Future 1,2,3"},
+        {{"Phrase 99", "BeginPhrase", "Name \"x\"", "EndPhrase"}, 1, "Phrase 99"},
+        {{"Phrase 2", "Name \"no body\""}, 2, "Phrase 2"},
+        {{"Phrase 3", "BeginPhrase", "Note 0,0,0,96", "Volume 200", "EndPhrase"}, 2, "Note 0,0,0,96", 8},
+        {{"SequencerTrack 0,0", "EndPhrase"}, 2, "SequencerTrack 0,0"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\nMeasure 4,4\r\nLength 64\r\n";
+        for (const std::string& l : c.lines) text += l + "\r\n";
+        text += "Text 5,\"kept\"\r\nEndSong\r\n";
+        const TSongReadResult r = Text2Song(text, nullptr);
+        ASSERT_TRUE(r.song) << c.first;
+        EXPECT_EQ(r.skippedCount, c.skipped) << c.first;
+        EXPECT_EQ(r.firstSkippedLine, c.first);
+        EXPECT_EQ(r.firstSkippedLineNumber, c.firstNumber) << c.first;
+        EXPECT_EQ(r.song->getText(5), "kept") << c.first;
+    }
+}
+
+TEST(SongFile, AFileWithTwoBadLinesLoadsTheRestAndSaysSo) {
+    ToneFolder dir;
+    std::string bytes = Utf8ToSjis(FileText({"Measure 3,4", "Measure 7,4", "Text 1,\"イントロ\"", "Scale 2,99,0,0",
+                                             "ArrangerTrack \"伴奏\",1,0,0", "Scene 0,5"}));
+    const std::string path = dir.WriteBytes("two.QVSong", bytes);
+    const TSongReadResult r = ReadSongFile(path, nullptr);
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(r.song->getMeasureCount(), 1);
+    EXPECT_EQ(r.song->getText(1), "イントロ");
+    ASSERT_EQ(r.song->getArrangerTrackCount(), 1);
+    EXPECT_EQ(r.song->getArrangerTrack(0)->GetScene(0)->GetPhraseIndex(), 5);
+    EXPECT_EQ(r.SkippedNotice(), (TSongFileNotice{"2行を読み飛ばしました。最初の行（5行目）：\r\nMeasure 7,4", "クインタバード"}));
+
+    const TSongReadResult clean = Text2Song(FileText({}), nullptr);
+    ASSERT_TRUE(clean.song);
+    EXPECT_EQ(clean.SkippedNotice(), std::nullopt);
+}
+
+TEST(SongFile, FilesThatCannotBeReadGiveAMessageAndNoSong) {
+    ToneFolder dir;
+    const std::string whole = FileText({"Measure 4,4", "Text 0,\"x\""});
+    const std::string tooLong = "Text 0,\"" + std::string(250, 'a') + "\"";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty", "", "ファイル形式が異なります"},
+        {"other word", "Quintavart 001\r\nSongEditor\r\nBeginSong\r\nEndSong\r\n", "ファイル形式が異なります"},
+        {"version not a number", "Quintavard 0x1\r\nSongEditor\r\nBeginSong\r\nEndSong\r\n", "ファイル形式が異なります"},
+        {"a phrase file", "Quintavard 001\r\nPhraseEditor\r\nBeginPhrase\r\nEndPhrase\r\n", "ファイル形式が異なります"},
+        {"no BeginSong", "Quintavard 001\r\nSongEditor\r\n", "ファイル形式が異なります"},
+        {"cut before EndSong", whole.substr(0, whole.size() - 9), "ソングファイルが途中で終わっています（EndSongがありません）。"},
+        {"cut inside a phrase", FileText({"Phrase 0", "BeginPhrase", "Name \"x\""}), "ソングファイルが途中で終わっています（EndSongがありません）。"},
+        {"line over 255 bytes", FileText({"Measure 4,4", tooLong}), "5行目が255バイトを超えています。ソングを読み込めませんでした。"},
+    };
+    for (const Case& c : cases) {
+        const TSongReadResult r = ReadSongFile(dir.WriteBytes("bad.QVSong", c.bytes), nullptr);
+        EXPECT_EQ(r.song, nullptr) << c.name;
+        ASSERT_TRUE(r.error) << c.name;
+        EXPECT_EQ(r.error->text, c.message) << c.name;
+        EXPECT_EQ(r.error->caption, "エラー") << c.name;
+    }
+    // 255 bytes is still a line.
+    const std::string longest = "Text 0,\"" + std::string(246, 'a') + "\"";
+    ASSERT_EQ(longest.size(), 255u);
+    EXPECT_TRUE(ReadSongFile(dir.WriteBytes("ok.QVSong", FileText({longest})), nullptr).song);
+
+    EXPECT_EQ(ReadSongFile(dir.File("missing.QVSong"), nullptr).error->text, "指定したファイルはありません");
+    std::filesystem::create_directory(dir.File("folder.QVSong"));
+    EXPECT_EQ(ReadSongFile(dir.File("folder.QVSong"), nullptr).error->text, "[" + dir.File("folder.QVSong") + "]が読めませんでした。");
+}
+
+TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const std::string path = disk.File("old.QVSong");
+    const std::unique_ptr<TSong> small = NewSong();
+    ASSERT_EQ(WriteSongFile(path, *small), std::nullopt);
+    const std::string old = readBytes(path);
+    ASSERT_EQ(old, SongFileBytes(*small));
+
+    PhraseFactory f(7);
+    std::unique_ptr<TSong> big = NewSong();
+    for (int slot = 0; slot < 99; ++slot) {
+        auto p = std::make_unique<TPhrase>(big.get(), TPhrase::TypePhrase);
+        f.FillAs(*p, TPhrase::TypePhrase, [] { return 0; });
+        big->SetPhrase(slot, std::move(p));
+    }
+    ASSERT_GT(SongFileBytes(*big).size(), 64u * 1024);
+    const TSongFileNotice failed{"[" + path + "]に書き込めませんでした。", "エラー"};
+    EXPECT_EQ(WriteSongFile(path, *big), failed);
+    EXPECT_EQ(readBytes(path), old);
+
+    ASSERT_TRUE(disk.MakeReadOnly());
+    EXPECT_EQ(WriteSongFile(path, *small), failed);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_TRUE(ReadSongFile(path, nullptr).song);
+}
+
+TEST(SongFile, SavingThroughALinkToADeviceFailsAndLeavesBothAlone) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ToneFolder dir;
+    const std::string link = dir.File("full.QVSong");
+    std::filesystem::create_symlink("/dev/full", link);
+    EXPECT_EQ(WriteSongFile(link, *NewSong()), (TSongFileNotice{"[" + link + "]に書き込めませんでした。", "エラー"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+}  // namespace
