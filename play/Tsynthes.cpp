@@ -63,8 +63,13 @@ void readToneLines(std::istream& in, const std::string& fileName, Handle handle)
 }
 
 // Opens a file for one of the readers; reports a file that cannot be opened.
+// A FIFO, socket or device is not opened: opening or reading one can wait for ever.
 bool openToneFile(std::ifstream& in, const std::string& path, const char* reader) {
-    in.open(path, std::ios::binary);
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    const bool special = type == fs::file_type::fifo || type == fs::file_type::socket ||
+                         type == fs::file_type::block || type == fs::file_type::character;
+    if (!special) in.open(path, std::ios::binary);
     if (!in.is_open()) {
         ShowNotice("[" + baseName(path) + "]が読めませんでした。", reader);
         return false;

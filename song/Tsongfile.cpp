@@ -114,8 +114,7 @@ public:
                     endBlock();
                     stage_ = Stage::Body;
                 } else {
-                    blockText_ += line;
-                    blockText_ += "\r\n";
+                    blockLines_.push_back(line);
                     blockLineNumbers_.push_back(number);
                 }
                 return true;
@@ -310,7 +309,7 @@ private:
         blockPhrase_.reset();
         blockTrack_.reset();
         blockSlot_ = -1;
-        blockText_.clear();
+        blockLines_.clear();
         blockLineNumbers_.clear();
     }
 
@@ -319,22 +318,18 @@ private:
         if (phrase == nullptr) {
             skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
         } else {
+            std::string body;
+            for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
-            Text2Phrase(*phrase, blockText_, tones_, &skipped);
+            Text2Phrase(*phrase, body, tones_, &skipped);
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
-                if (index < blockLineNumbers_.size()) skip(lineOfBlock(index), blockLineNumbers_[index]);
+                if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
             }
             if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
             if (blockTrack_) song_->addSequencerTrack(std::move(blockTrack_));
         }
         dropBlock();
-    }
-
-    std::string lineOfBlock(size_t index) const {
-        size_t start = 0;
-        for (size_t i = 0; i < index; ++i) start = blockText_.find("\r\n", start) + 2;
-        return blockText_.substr(start, blockText_.find("\r\n", start) - start);
     }
 
     void clearModified() {
@@ -361,7 +356,7 @@ private:
     int blockSlot_ = -1;
     std::unique_ptr<TPhrase> blockPhrase_;
     std::unique_ptr<TSequencerTrack> blockTrack_;
-    std::string blockText_;
+    std::vector<std::string> blockLines_;  // the body, one entry per file line
     std::vector<int> blockLineNumbers_;
 
     int skippedCount_ = 0;

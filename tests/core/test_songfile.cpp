@@ -193,6 +193,35 @@ TEST(SongFile, TheStartupSongAndANewSongComeBackEqual) {
     }
 }
 
+// The example song is a whole song as the writer writes it: chords, a chord-tone melody on an
+// arranger track, a bass phrase and drums.
+TEST(SongFile, TheExampleSongLoadsWhole) {
+    const std::string path = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
+    const TSongReadResult r = ReadSongFile(path, nullptr);
+    ASSERT_TRUE(r.song) << r.error->text;
+    EXPECT_EQ(r.skippedCount, 0) << r.firstSkippedLine;
+    EXPECT_EQ(SongFileBytes(*r.song), readBytes(path));
+    const TSong& s = *r.song;
+    int chords = 0;
+    for (int step = 0; step < s.getStepCount(); ++step) chords += s.getChordProgress().getSceneAt(step) != nullptr;
+    EXPECT_GE(chords, 8);
+    ASSERT_GE(s.getArrangerTrackCount(), 2);
+    const TArrangeScene* first = s.getArrangerTrack(0)->GetScene(0);
+    ASSERT_NE(first, nullptr);
+    const TPhrase* melody = s.GetPhrase(first->GetPhraseIndex());
+    ASSERT_NE(melody, nullptr);
+    EXPECT_EQ(melody->GetMode(), TPhrase::ModeChordTone);
+    EXPECT_GT(melody->GetNoteTrack().size(), 8u);
+    ASSERT_NE(s.getArrangerTrack(1)->GetScene(0), nullptr);
+    EXPECT_NE(s.GetPhrase(s.getArrangerTrack(1)->GetScene(0)->GetPhraseIndex()), nullptr);
+    ASSERT_GE(s.getRhythmTrackCount(), 1);
+    ASSERT_NE(s.getRhythmTrack(0)->GetScene(0), nullptr);
+    const TPhrase* drums = s.GetPhrase(TSong::kRhythmBase + s.getRhythmTrack(0)->GetScene(0)->GetPhraseIndex());
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(drums->GetType(), TPhrase::TypeRhythm);
+    EXPECT_GT(drums->GetNoteTrack().size(), 8u);
+}
+
 TEST(SongFile, NewSongHasTheFourTracksAndNothingElse) {
     const std::unique_ptr<TSong> s = NewSong();
     EXPECT_EQ(s->getMeasureCount(), 8);

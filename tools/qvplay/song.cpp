@@ -1,0 +1,77 @@
+#include "song.h"
+
+#include <cstdio>
+
+#include "song/Tsong.h"
+#include "song/Tsongfile.h"
+
+namespace {
+
+void printTrack(const char* kind, int index, const TMidiTrack& track, const std::string& content) {
+    std::printf("%s track %d \"%s\" channel %d: %s\n", kind, index, track.GetName().c_str(), track.GetChannel(),
+                content.c_str());
+}
+
+template <class Track>
+int sceneCount(const Track& track) {
+    int n = 0;
+    for (int step = 0; step < track.GetStepCount(); ++step) n += track.GetScene(step) != nullptr;
+    return n;
+}
+
+void printSummary(const TSong& song) {
+    std::string measures;
+    for (int i = 0; i < song.getMeasureCount(); ++i) {
+        const TMeasure m = song.getMeasure(i);
+        measures += " " + std::to_string(m.getNumerator()) + "/" + std::to_string(m.getDenominator());
+    }
+    std::printf("measures %d:%s\n", song.getMeasureCount(), measures.c_str());
+    std::printf("length %d steps\n", song.getStepCount());
+    int texts = 0, scales = 0, chords = 0;
+    for (int step = 0; step < song.getStepCount(); ++step) {
+        texts += song.getText(step).has_value();
+        scales += song.getScaleProgress().getSceneAt(step) != nullptr;
+        chords += song.getChordProgress().getSceneAt(step) != nullptr;
+    }
+    std::printf("texts %d, scale scenes %d, chord scenes %d\n", texts, scales, chords);
+    for (int base : {0, TSong::kRhythmBase}) {
+        const int end = base == 0 ? TSong::kLibraryEnd : TSong::kRhythmEnd;
+        for (int number = base; number < end; ++number)
+            if (const TPhrase* p = song.GetPhrase(number))
+                std::printf("phrase %d \"%s\": %zu notes\n", number, p->GetName().c_str(), p->GetNoteTrack().size());
+    }
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TSequencerTrack& t = *song.getSequencerTrack(i);
+        printTrack("sequencer", i, t, std::to_string(t.GetPhrase()->GetNoteTrack().size()) + " notes");
+    }
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i)
+        printTrack("arranger", i, *song.getArrangerTrack(i), std::to_string(sceneCount(*song.getArrangerTrack(i))) + " scenes");
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i)
+        printTrack("rhythm", i, *song.getRhythmTrack(i), std::to_string(sceneCount(*song.getRhythmTrack(i))) + " scenes");
+}
+
+}  // namespace
+
+bool IsSongFile(const std::string& file) {
+    const std::string ext = std::string(".") + SongFileExtension;
+    return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones) {
+    const TSongReadResult read = ReadSongFile(file, tones);
+    if (!read.song) {
+        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), read.error->text.c_str());
+        return 1;
+    }
+    if (const auto skipped = read.SkippedNotice())
+        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), skipped->text.c_str());
+    if (exportPath) {
+        if (const auto failed = WriteSongFile(*exportPath, *read.song)) {
+            std::fprintf(stderr, "qvplay: %s\n", failed->text.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    printSummary(*read.song);
+    return 0;
+}
