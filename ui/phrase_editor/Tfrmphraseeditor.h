@@ -119,6 +119,7 @@ public:
     QMenu* MitNewCC = nullptr;
     QAction* MitPEImport = nullptr;
     QAction* MitPEExport = nullptr;
+    QAction* MitPESmfExport = nullptr;
     QAction* MitPEUpdate = nullptr;
     QAction* MitPEClose = nullptr;
     QAction* MitUndo = nullptr;
@@ -207,6 +208,7 @@ private:
     // Tpefilecmd.cpp
     void MitPEExportClick();
     void MitPEImportClick();
+    void MitPESmfExportClick();
 
     TPhraseEditorOwner& owner_;
     std::unique_ptr<TPhrase> phrase_;

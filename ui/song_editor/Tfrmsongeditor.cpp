@@ -33,6 +33,7 @@
 #include "ui/play/Tfrmprogsel.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
     twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
     grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
+    playCmd_ = std::make_unique<TSEPlayCmd>(*this);
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.

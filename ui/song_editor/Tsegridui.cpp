@@ -22,6 +22,7 @@
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void TFrmSongEditor::PbxSongEditorPaint() {
         gridDirty_ = false;
     }
     painter.drawImage(1, 1, bitmap_);
+    if (playCmd_) playCmd_->PaintPlayLine(painter);
 }
 
 void TFrmSongEditor::RepaintGrid() {
