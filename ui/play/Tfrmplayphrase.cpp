@@ -93,7 +93,8 @@ void TFrmPlayPhrase::done(int result) {
 void TFrmPlayPhrase::FormClose() {
     Timer1->stop();
     if (!thread_) return;
-    thread_->Stop();
+    // A play that ended by itself has already sent its all notes off.
+    if (!thread_->stopped()) thread_->Stop();
     // Stop sets stopped itself; destroying the thread waits for its body, which may still be
     // sending the set-up block.
     thread_.reset();
