@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -62,6 +63,9 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     BuildControls();
     BuildMenus();
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    // The client area takes its size now, not only when first shown: the grid and the palettes
+    // work on the window's layout while it is still hidden.
+    if (layout()) layout()->activate();
 
     if (options.showSplash) {
         splash_ = new TFrmStartup(this);
