@@ -15,7 +15,9 @@ public:
 
     // Replaces the content with copies of the other's elements, in its sequence order (no re-sort).
     void Assign(const TOrderedTrack& other) {
-        if (this != &other) items_ = other.items_;
+        if (this == &other) return;
+        items_ = other.items_;
+        ordered_ = other.ordered_;
     }
 
     // Same count and pairwise equal elements in sequence order (`selected` is not compared).

@@ -65,8 +65,8 @@ int16_t phraseInitialValue(const TPhrase& phrase, int kind);
 
 // Fills `events` with what plays from startTick on and answers the controller start values:
 // merged notes (release before sounding at one tick), one event per expanded controller moment
-// at or after startTick, and for each controller the last value before startTick or else the
-// phrase's initial value.
+// at or after startTick and at or before the phrase's SoundingEnd, and for each controller the
+// last value before startTick or else the phrase's initial value.
 TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventTrack& events);
 
 // One step of the set-up block: a system-exclusive message, a short message, or a pause.

@@ -114,7 +114,7 @@ TSmfContent smfContentOfSong(const TSong& song, const TSongEvents& e) {
     }
     int32_t end = 0;
     for (const TSongEvent& ev : e.events) {
-        end = std::max(end, ev.tick);
+        if (ev.cls != TSongEvent::Tempo) end = std::max(end, ev.tick);  // play ends after its last message
         if (ev.cls == TSongEvent::Tempo) {
             c.tempos.push_back({ev.tick, static_cast<int16_t>(ev.msg)});
         } else if (smfTrackOf[ev.track] >= 0) {

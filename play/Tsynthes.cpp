@@ -141,7 +141,16 @@ std::string TSynthes::DefaultFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     const fs::path dir = ec ? fs::current_path(ec) : exe.parent_path();
-    return (dir / "Tones").string() + "/";
+    return FolderFor(dir.string());
+}
+
+std::string TSynthes::FolderFor(const std::string& programFolder) {
+    const fs::path dir(programFolder);
+    const fs::path beside = dir / "Tones";
+    const fs::path installed = dir.parent_path() / "share" / "quintavard" / "Tones";
+    std::error_code ec;
+    if (!fs::is_directory(beside, ec) && fs::is_directory(installed, ec)) return installed.string() + "/";
+    return beside.string() + "/";
 }
 
 const TSynth* TSynthes::getSynth(int index) const {

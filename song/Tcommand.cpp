@@ -6,6 +6,7 @@ void TCommandRecorder::Record(std::unique_ptr<TCommand> command)
     // Cut the redo branch oldest first, so commands are deleted in list order.
     for (size_t i = static_cast<size_t>(current_ + 1); i < commands_.size(); ++i) commands_[i].reset();
     commands_.resize(static_cast<size_t>(current_ + 1));
+    if (saved_ > current_) saved_ = kLost;  // the saved state was on the cut branch
     commands_.push_back(std::move(command));
     ++current_;
 }
@@ -39,6 +40,7 @@ void TCommandRecorder::Clear()
     for (auto& c : commands_) c.reset();
     commands_.clear();
     current_ = -1;
+    saved_ = -1;
 }
 
 TEditMenuItem UndoMenuItem(const TCommandRecorder& recorder)

@@ -34,7 +34,15 @@ public:
     // The name of the command Undo or Redo would run; empty when there is none.
     std::string UndoName() const;
     std::string RedoName() const;
+    // Empties the history. The empty history counts as saved: it is cleared for a new or an
+    // opened document.
     void Clear();
+
+    // Marks where the cursor stands as the saved state (after saving). The document is modified
+    // exactly while the cursor stands elsewhere: undoing back to the mark makes it unmodified
+    // again, and recording after undoing past the mark loses the mark until the next save.
+    void MarkSaved() { saved_ = current_; }
+    bool IsAtSaved() const { return saved_ == current_; }
 
     int Count() const { return static_cast<int>(commands_.size()); }
     int Current() const { return current_; }
@@ -43,6 +51,8 @@ public:
 private:
     std::vector<std::unique_ptr<TCommand>> commands_;
     int32_t current_ = -1;
+    int32_t saved_ = -1;  // the cursor at the last MarkSaved; kLost once that state is cut away
+    static constexpr int32_t kLost = -2;
 };
 
 // Caption and state of an Edit menu item, derived from a history when the menu opens.

@@ -63,6 +63,17 @@ TSong::~TSong() = default;
 
 void TSong::Notify() { TSubject::Notify(); }
 
+void TSong::Clear()
+{
+    sequencerTracks_.clear();
+    arrangerTracks_.clear();
+    rhythmTracks_.clear();
+    for (auto& slot : phrases_) slot.reset();
+    setLength(0);  // deletes every text and scene
+    measures_ = TMeasureProgress();
+    setLength(getTotalEighths());
+}
+
 TPhrase* TSong::GetPhrase(int number) const
 {
     if (number >= 0 && number <= kLibraryEnd) return phrases_[static_cast<size_t>(number)].get();

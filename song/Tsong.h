@@ -36,6 +36,11 @@ public:
     // Tells the song's observers (also reached through any of its phrases).
     void Notify() override;
 
+    // Back to a new song's content (no phrases, tracks, scenes or texts; 8 measures of 4/4 and 64
+    // steps), keeping the song itself, its observers and its modified flag. Opening a file into
+    // the song that every window shows starts here.
+    void Clear();
+
     // The phrase of a number, or none for an empty slot and the end markers. Raises kind 1
     // "TSong::GetPhrase" for any other number.
     TPhrase* GetPhrase(int number) const;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -75,7 +76,10 @@ TSongReadResult failure(std::string text) {
 // the song, or the failure when the file was not whole.
 class TSongParser {
 public:
-    explicit TSongParser(const TToneLookup* tones) : tones_(tones), song_(std::make_unique<TSong>()) {}
+    // Reads into a new song of its own.
+    explicit TSongParser(const TToneLookup* tones) : tones_(tones), owned_(std::make_unique<TSong>()), song_(owned_.get()) {}
+    // Reads into a song that has a new song's content (TSong::Clear).
+    TSongParser(const TToneLookup* tones, TSong& target) : tones_(tones), song_(&target) {}
 
     // Answers false once nothing after this line matters (the end of the song, a wrong header).
     bool Line(const std::string& line, int number) {
@@ -134,7 +138,7 @@ public:
         fixLength();
         clearModified();
         TSongReadResult r;
-        r.song = std::move(song_);
+        r.song = std::move(owned_);
         r.skippedCount = skippedCount_;
         r.firstSkippedLineNumber = firstSkippedNumber_;
         r.firstSkippedLine = firstSkipped_;
@@ -155,7 +159,7 @@ private:
     // The per-step lists take their length before the first line that places something on them.
     void fixLength() {
         if (lengthFixed_) return;
-        song_->setLength(song_->getTotalEighths());
+        song_->setLength(song_->getTotalEighths());  // at most SongMaxMeasures x 18
         lengthFixed_ = true;
     }
 
@@ -183,7 +187,7 @@ private:
         if (key == "Measure" && n == 3) return measure(it);
         if (key == "Length" && n == 2) {
             const auto steps = number(it[1]);
-            if (!steps || *steps < 0) return false;
+            if (!steps || *steps < 0 || *steps > SongMaxSteps) return false;
             song_->setLength(*steps);
             lengthFixed_ = true;
             return true;
@@ -204,7 +208,7 @@ private:
             beginBlock(line, lineNumber);
             if (inLibrary) {
                 blockSlot_ = *slot;
-                blockPhrase_ = std::make_unique<TPhrase>(song_.get(), TPhrase::TypePhrase);
+                blockPhrase_ = std::make_unique<TPhrase>(song_, TPhrase::TypePhrase);
             }
             return true;  // a bad number is reported when the block ends
         }
@@ -215,6 +219,8 @@ private:
         }
         if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
             sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
+            const long long tracks = song_->getArrangerTrackCount() + song_->getRhythmTrackCount() + 1;
+            if (tracks * song_->getStepCount() > SongMaxSceneEntries) return false;
             if (key == "ArrangerTrack") {
                 auto track = trackHeader<TArrangerTrack>(it, 2);
                 if (!track) return false;
@@ -262,6 +268,7 @@ private:
         const int id = timesIDOf(makeTimes(static_cast<uint8_t>(*numerator), static_cast<uint8_t>(*denominator)));
         if (id < 0) return false;
         if (!measuresRead_) song_->clearMeasures();  // the file's measures replace the new song's
+        if (song_->getMeasureCount() >= SongMaxMeasures) return false;
         measuresRead_ = true;
         song_->addMeasure(TMeasure(id));
         return true;
@@ -290,7 +297,7 @@ private:
         const auto mark1 = number(it[first + 1]);
         const auto mark2 = number(it[first + 2]);
         if (!channel || !mark1 || !mark2 || *channel < 0 || *channel > 15) return nullptr;
-        auto track = std::make_unique<Track>(song_.get());
+        auto track = std::make_unique<Track>(song_);
         track->SetChannel(static_cast<uint8_t>(*channel));
         track->SetFirstMark(*mark1 != 0);
         track->SetSecondMark(*mark2 != 0);
@@ -322,6 +329,16 @@ private:
             for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
             Text2Phrase(*phrase, body, tones_, &skipped);
+            // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
+            // one of type 3; a block of another type is not put where the program cannot use it.
+            const int expected = blockTrack_ ? TPhrase::TypeSequence
+                                 : blockSlot_ < TSong::kLibraryEnd ? TPhrase::TypePhrase
+                                                                   : TPhrase::TypeRhythm;
+            if (phrase->GetType() != expected) {
+                skip(blockHeader_, blockHeaderNumber_);
+                dropBlock();
+                return;
+            }
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
                 if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
@@ -342,7 +359,8 @@ private:
     }
 
     const TToneLookup* tones_;
-    std::unique_ptr<TSong> song_;
+    std::unique_ptr<TSong> owned_;  // the new song, when the parser makes one
+    TSong* song_;
     Stage stage_ = Stage::Header;
     bool measuresRead_ = false;
     bool lengthFixed_ = false;
@@ -365,6 +383,13 @@ private:
 };
 
 }  // namespace
+
+std::string SongEditorCaption(const std::string& path, bool modified) {
+    std::string caption = "クインタバード ソングエディタ";
+    if (!path.empty()) caption += " - " + std::filesystem::path(path).filename().string();
+    if (modified) caption += " *";
+    return caption;
+}
 
 std::unique_ptr<TSong> NewSong() {
     auto song = std::make_unique<TSong>();
@@ -449,8 +474,9 @@ TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
-    TSongParser parser(tones);
+namespace {
+
+TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
     TLineReader reader(in, SongFileLineMax);
     std::string line;
     for (;;) {
@@ -467,14 +493,46 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
     return parser.Finish();
 }
 
-TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+// The whole file, or the failure that stops it from being read.
+std::optional<TSongReadResult> fileBytes(const std::string& path, std::string& bytes) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return failure(NoFile);
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open() || std::filesystem::is_directory(path, ec))
-        return failure("[" + path + "]が読めませんでした。");
-    TSongReadResult r = ReadSongFile(in, tones);
-    return r;
+    if (!in.is_open() || std::filesystem::is_directory(path, ec)) return failure("[" + path + "]が読めませんでした。");
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return failure("[" + path + "]が読めませんでした。");
+    bytes = std::move(all).str();
+    return std::nullopt;
+}
+
+}  // namespace
+
+TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
+    TSongParser parser(tones);
+    return parseStream(in, parser);
+}
+
+TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    std::istringstream in(bytes);
+    return ReadSongFile(in, tones);
+}
+
+TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones) {
+    std::string bytes;
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
+    {
+        std::istringstream in(bytes);
+        TSongReadResult trial = ReadSongFile(in, tones);
+        if (!trial.song) return trial;
+    }
+    // The file reads whole: read it again, into the song itself.
+    song.Clear();
+    std::istringstream in(bytes);
+    TSongParser parser(tones, song);
+    return parseStream(in, parser);
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {

@@ -16,7 +16,11 @@
 // Reading builds a new song; the caller replaces its song only when the whole file was read. A
 // wrong header, a missing EndSong, a line over 255 bytes or a file that cannot be read fail with
 // a message. A line of the body that cannot be used (an unknown key included) is skipped and
-// counted, and the count and the first such line are reported.
+// counted, and the count and the first such line are reported. Lines inside phrase bodies count
+// too. A phrase block whose type does not fit its place (1 in the library, 2 in the rhythm
+// library, 3 on a sequencer track) counts as one bad line, its header, and is not used; so do a
+// block whose header is bad (a slot outside the libraries, a channel outside 0..15) and a track
+// header with a bad channel, whose Scene lines are then skipped too.
 #include <istream>
 #include <memory>
 #include <optional>
@@ -36,12 +40,25 @@ inline constexpr const char* SongModifiedQuestion = "ソングが更新されて
 // The longest line, in Shift-JIS bytes without its line end, that is written and read.
 inline constexpr size_t SongFileLineMax = 255;
 
+// Bounds that keep a damaged or hostile file from asking for more memory than a song can use,
+// set above what editing can make (9999 measures, each at most 18 steps): a Length above
+// SongMaxSteps, a Measure line past SongMaxMeasures, and an arranger or rhythm track that would
+// take the scene lists of all such tracks past SongMaxSceneEntries are bad lines. Without a Length
+// line the lists take the measures' total.
+inline constexpr int SongMaxMeasures = 9999;
+inline constexpr int SongMaxSteps = SongMaxMeasures * 18;
+inline constexpr long long SongMaxSceneEntries = 1LL << 23;
+
 // A message box (OK button) for the song editor to show.
 struct TSongFileNotice {
     std::string text;
     std::string caption;
     bool operator==(const TSongFileNotice&) const = default;
 };
+
+// The song editor's caption: "クインタバード ソングエディタ", then " - " and the file's name when the
+// song has a file, then " *" while it is modified.
+std::string SongEditorCaption(const std::string& path, bool modified);
 
 // A new song as the File menu makes it: 8 measures of 4/4 and 64 steps, no phrases, texts or
 // scenes, and four tracks: sequencer track "メロディ" on channel 0, arranger tracks "伴奏1" on
@@ -78,6 +95,13 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones);
 
 // Reads a song file (Shift-JIS). A missing file gives "指定したファイルはありません".
 TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones);
+
+// Opens a song file into the song that the windows show: when the whole file can be read, the song
+// is cleared (TSong::Clear) and rebuilt from it, keeping its identity and observers, and its
+// modified flag is cleared; otherwise it is left untouched. The answer's `song` stays none: success
+// is the absence of `error`, and the skipped lines are reported as for ReadSongFile. The caller
+// then notifies the song.
+TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones);
 
 // Writes the song through a temporary file renamed over the target, so a failed save leaves the
 // old file byte for byte. Answers none when the file was written, else "[path]に書き込めませんでした。"

@@ -177,4 +177,32 @@ TEST_F(History, ClearAndDestructionDeleteEveryCommand)
     EXPECT_EQ(log2.back(), "~Z");
 }
 
+// The saved mark: edit, save, undo, redo; and a mark cut away with the redo branch.
+TEST_F(History, TheSavedMarkFollowsTheCursor)
+{
+    EXPECT_TRUE(rec.IsAtSaved());  // a new history stands at its saved state
+    Record("A");
+    EXPECT_FALSE(rec.IsAtSaved());
+    rec.MarkSaved();
+    EXPECT_TRUE(rec.IsAtSaved());
+    rec.Undo();
+    EXPECT_FALSE(rec.IsAtSaved());
+    rec.Redo();
+    EXPECT_TRUE(rec.IsAtSaved());
+
+    Record("B");
+    rec.Undo();
+    EXPECT_TRUE(rec.IsAtSaved());
+    rec.Undo();
+    Record("C");  // the saved state (after A) is cut away: no undo or redo returns to it
+    EXPECT_FALSE(rec.IsAtSaved());
+    rec.Undo();
+    EXPECT_FALSE(rec.IsAtSaved());
+    rec.Redo();
+    EXPECT_FALSE(rec.IsAtSaved());
+
+    rec.Clear();
+    EXPECT_TRUE(rec.IsAtSaved());
+}
+
 }  // namespace

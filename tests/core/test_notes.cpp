@@ -123,7 +123,7 @@ TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
     std::vector<TNote> ref;
     int position = 0;
     for (int step = 0; step < 3000; ++step) {
-        const int what = rnd.NextInt(20);
+        const int what = rnd.NextInt(21);
         if (what < 14 || ref.empty()) {
             // Mostly in order, as a file is read; now and then an earlier note.
             position += rnd.NextInt(3) * 12;
@@ -133,7 +133,8 @@ TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
             walk(ref, n);
         } else if (what < 16) {
             const std::size_t i = static_cast<std::size_t>(rnd.NextInt(static_cast<int>(ref.size())));
-            t[i].position = ref[i].position = rnd.NextInt(position + 1);
+            // Anywhere, also past the notes still to come.
+            t[i].position = ref[i].position = rnd.NextInt(position + 48);
         } else if (what == 16) {
             const bool on = rnd.NextInt(2) == 0;
             if (on) t.SelectAll(); else t.DeselectAll();
@@ -143,6 +144,12 @@ TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
         } else if (what == 18) {
             t.Sort();
             std::stable_sort(ref.begin(), ref.end(), [](const TNote& a, const TNote& b) { return a.Precedes(b); });
+        } else if (what == 19) {
+            // Through a track that was in order before it took a copy of this one.
+            TNoteTrack other;
+            other.Add(N(0, 0));
+            other.Assign(t);
+            t = other;
         } else {
             const auto i = static_cast<std::ptrdiff_t>(rnd.NextInt(static_cast<int>(ref.size())));
             t.Erase(t.begin() + i);

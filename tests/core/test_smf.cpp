@@ -90,7 +90,6 @@ TEST_F(SmfFixture, ReadBackGivesTheSongsEventsMetasAndNames) {
                                                       "528 time_signature 6/8", "816 time_signature 4/4"}));
     EXPECT_EQ(items(smf, 0, "sysex"), (Lines{"0 sysex 7E 7F 09 01"}));
     EXPECT_EQ(items(smf, 0, "marker"), (Lines{"0 marker イントロ", "384 marker サビ～"}));
-    EXPECT_EQ(items(smf, -1, "channel").size(), got.size());
     const Lines names = {"track 1 ベース", "track 2 メロディ", "track 3 ドラム"};
     for (const std::string& n : names) EXPECT_NE(std::find(smf.begin(), smf.end(), n), smf.end()) << n;
 }

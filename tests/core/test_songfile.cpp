@@ -13,6 +13,7 @@
 #include "platform/Tsjis.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
+#include "song/Tobserverform.h"
 #include "song/Tstartup.h"
 
 namespace {
@@ -243,6 +244,13 @@ TEST(SongFile, NewSongHasTheFourTracksAndNothingElse) {
     EXPECT_EQ(DumpSong(*s).find("Text "), std::string::npos);
 }
 
+TEST(SongFile, EditorCaptionNamesTheFileAndMarksChanges) {
+    EXPECT_EQ(SongEditorCaption("", false), "クインタバード ソングエディタ");
+    EXPECT_EQ(SongEditorCaption("", true), "クインタバード ソングエディタ *");
+    EXPECT_EQ(SongEditorCaption("/home/u/曲/name.QVSong", false), "クインタバード ソングエディタ - name.QVSong");
+    EXPECT_EQ(SongEditorCaption("name.QVSong", true), "クインタバード ソングエディタ - name.QVSong *");
+}
+
 // The file's lines in their order, with texts quoted and the phrase bodies as the phrase writer
 // writes them; Shift-JIS and CR LF in the file.
 TEST(SongFile, WritesEveryPartInItsPlace) {
@@ -339,6 +347,7 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
         {{"Measure 4,3"}, 1, "Measure 4,3"},
         {{"Measure 4"}, 1, "Measure 4"},
         {{"Length -1"}, 1, "Length -1"},
+        {{"Length 179983"}, 1, "Length 179983"},
         {{"Scale 0,12,0,0", "Scale 1,0,12,0", "Scale 2,0,0,5", "Scale 64,0,0,0"}, 4, "Scale 0,12,0,0"},
         {{"Chord 0,26,0,0", "Chord 1,0,-1,0", "Chord 2,0,0,-5", "Chord x,0,0,0"}, 4, "Chord 0,26,0,0"},
         {{"Scene 0,1", "ArrangerTrack \"a\",0,0,0", "Scene 3,256", "Scene -1,0"}, 3, "Scene 0,1"},
@@ -348,6 +357,8 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
         {{"Phrase 2", "Name \"no body\""}, 2, "Phrase 2"},
         {{"Phrase 3", "BeginPhrase", "Note 0,0,0,96", "Volume 200", "EndPhrase"}, 2, "Note 0,0,0,96", 8},
         {{"SequencerTrack 0,0", "EndPhrase"}, 2, "SequencerTrack 0,0"},
+        {{"Phrase 1000", "BeginPhrase", "Type 1", "Bad", "EndPhrase"}, 1, "Phrase 1000"},
+        {{"SequencerTrack 0,0,0", "BeginPhrase", "Type 1", "EndPhrase"}, 1, "SequencerTrack 0,0,0"},
     };
     for (const Case& c : cases) {
         std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\nMeasure 4,4\r\nLength 64\r\n";
@@ -360,6 +371,23 @@ TEST(SongFile, BadLinesAreSkippedAndCounted) {
         EXPECT_EQ(r.firstSkippedLineNumber, c.firstNumber) << c.first;
         EXPECT_EQ(r.song->getText(5), "kept") << c.first;
     }
+}
+
+// Past the bounds, measures and scene tracks are bad lines.
+TEST(SongFile, MeasuresAndTracksPastTheBoundsAreSkipped) {
+    std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n";
+    for (int i = 0; i <= SongMaxMeasures; ++i) text += "Measure 9,8\r\n";
+    text += "Length " + std::to_string(SongMaxSteps) + "\r\n";
+    const long long fit = SongMaxSceneEntries / SongMaxSteps;
+    for (int i = 0; i <= fit; ++i) text += i % 2 ? "RhythmTrack \"r\",9,0,0\r\n" : "ArrangerTrack \"a\",1,0,0\r\n";
+    const TSongReadResult r = Text2Song(text + "EndSong\r\n", nullptr);
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(r.song->getMeasureCount(), SongMaxMeasures);
+    EXPECT_EQ(r.song->getStepCount(), SongMaxSteps);
+    EXPECT_EQ(r.song->getArrangerTrackCount() + r.song->getRhythmTrackCount(), fit);
+    EXPECT_EQ(r.skippedCount, 2);
+    EXPECT_EQ(r.firstSkippedLine, "Measure 9,8");
+    EXPECT_EQ(r.firstSkippedLineNumber, 4 + SongMaxMeasures);
 }
 
 TEST(SongFile, AFileWithTwoBadLinesLoadsTheRestAndSaysSo) {
@@ -414,6 +442,55 @@ TEST(SongFile, FilesThatCannotBeReadGiveAMessageAndNoSong) {
     EXPECT_EQ(ReadSongFile(dir.File("missing.QVSong"), nullptr).error->text, "指定したファイルはありません");
     std::filesystem::create_directory(dir.File("folder.QVSong"));
     EXPECT_EQ(ReadSongFile(dir.File("folder.QVSong"), nullptr).error->text, "[" + dir.File("folder.QVSong") + "]が読めませんでした。");
+}
+
+struct CountingObserver : TObserverForm {
+    int updates = 0;
+    void UpdateView() override { ++updates; }
+};
+
+// Opening into the song the windows show: the same object with its observers, rebuilt only when
+// the whole file reads; a file that does not read leaves the song and its modified flag alone.
+TEST(SongFile, LoadingIntoTheOpenSongReplacesItOnlyWhenTheFileReadsWhole) {
+    ToneFolder dir;
+    TSong song;
+    FillStartupContent(song);
+    CountingObserver observer;
+    song.Attach(&observer);
+    song.SetModified(true);
+    const std::string before = Song2Text(song);
+
+    const std::string whole = FileText({"Measure 3,4"});
+    const std::string cut = dir.WriteBytes("cut.QVSong", whole.substr(0, whole.find("EndSong")));
+    for (const std::string& path : {cut, dir.File("missing.QVSong")}) {
+        const TSongReadResult r = LoadSongFile(path, song, nullptr);
+        EXPECT_TRUE(r.error) << path;
+        EXPECT_EQ(Song2Text(song), before) << path;
+        EXPECT_TRUE(song.IsModified()) << path;
+    }
+
+    const std::string example = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
+    const TSongReadResult loaded = LoadSongFile(example, song, nullptr);
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(loaded.song, nullptr);
+    EXPECT_EQ(SongFileBytes(song), readBytes(example));
+    EXPECT_FALSE(song.IsModified());
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) EXPECT_EQ(song.getSequencerTrack(i)->GetSong(), &song);
+    const int updates = observer.updates;  // a new sequencer track tells its song as it is made
+    song.Notify();
+    EXPECT_EQ(observer.updates, updates + 1);
+
+    const std::string bad = dir.WriteBytes("bad.QVSong", Utf8ToSjis(FileText({"Measure 4,4", "Bogus 1"})));
+    const TSongReadResult skipped = LoadSongFile(bad, song, nullptr);
+    EXPECT_FALSE(skipped.error);
+    EXPECT_EQ(skipped.skippedCount, 1);
+    EXPECT_EQ(skipped.firstSkippedLine, "Bogus 1");
+    EXPECT_EQ(song.getMeasureCount(), 1);
+    EXPECT_EQ(song.getArrangerTrackCount(), 0);
+
+    song.Clear();
+    EXPECT_EQ(Song2Text(song), Song2Text(TSong()));
+    song.Detach(&observer);
 }
 
 TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {

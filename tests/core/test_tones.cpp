@@ -295,3 +295,16 @@ TEST(ToneDatabase, FifosAreReportedWithoutWaitingForAWriter) {
                                     {"[fifo.QVRhyTon]が読めませんでした。", "TSynthes::LoadRhyTon"},
                                     {"[Init.QVRhySet]が読めませんでした。", "TSynthes::LoadRhySet"}}));
 }
+
+TEST(ToneDatabase, TheFolderBesideTheProgramComesBeforeTheInstalledOne) {
+    ToneFolder root;
+    namespace fs = std::filesystem;
+    const std::string bin = root.File("bin"), beside = root.File("bin/Tones"),
+                      installed = root.File("share/quintavard/Tones");
+    fs::create_directories(bin);
+    EXPECT_EQ(TSynthes::FolderFor(bin), beside + "/") << "neither: the folder beside, to be named";
+    fs::create_directories(installed);
+    EXPECT_EQ(TSynthes::FolderFor(bin), installed + "/");
+    fs::create_directories(beside);
+    EXPECT_EQ(TSynthes::FolderFor(bin), beside + "/");
+}
