@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -270,7 +271,12 @@ TEST_F(SongPlayTest, TheGridDrawsThePlayLineAndScrollsToIt) {
     int shownTick = -1;
     std::optional<int> x;
     QColor during, besideDuring;
-    Play(editor->MitPlayFromCursor, [&](TFrmPlayPhrase& window) {
+    // Played by the item's shortcut, Ctrl+L, pressed in the grid.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    editor->CmbSongEditor->setFocus();
+    dialogs.RunWindow([&](QDialog& dialog) {
+        auto& window = static_cast<TFrmPlayPhrase&>(dialog);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Count({0x93, 60, 100}) == 1; }, 5000));
         QTest::qWait(3 * TFrmPlayPhrase::kTimerInterval);
         shownTick = editor->PlayCmd().PlayTick();
@@ -281,6 +287,8 @@ TEST_F(SongPlayTest, TheGridDrawsThePlayLineAndScrollsToIt) {
         }
         QTest::mouseClick(window.BtnEnd, Qt::LeftButton);
     });
+    QTest::keyClick(editor->CmbSongEditor, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the play window ran";
     EXPECT_GE(shownTick, start);
     EXPECT_EQ(grid.GetFirstStep(), 40) << "the grid moved to the measure being played";
     EXPECT_EQ(editor->ScbHBar->value(), 5);
