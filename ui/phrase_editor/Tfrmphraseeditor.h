@@ -128,6 +128,7 @@ public:
     QMenu* MitNewCC = nullptr;
     QAction* MitPEImport = nullptr;
     QAction* MitPEExport = nullptr;
+    QAction* MitPESmfExport = nullptr;
     QAction* MitPEUpdate = nullptr;
     QAction* MitPEClose = nullptr;
     QAction* MitUndo = nullptr;
@@ -216,6 +217,7 @@ private:
     // Tpefilecmd.cpp
     void MitPEExportClick();
     void MitPEImportClick();
+    void MitPESmfExportClick();
 
     TPhraseEditorOwner& owner_;
     std::unique_ptr<TPhrase> phrase_;

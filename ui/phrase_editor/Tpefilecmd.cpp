@@ -1,11 +1,14 @@
-// Export and import of phrase files from the phrase editor's File menu.
+// Export and import of phrase files, and export of test play as a Standard MIDI File, from the
+// phrase editor's File menu.
 #include <QComboBox>
 #include <QFileInfo>
 
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
 #include "play/Tmidiout.h"
+#include "play/Tsmfwriter.h"
 #include "ui/common/Tdialogs.h"
+#include "ui/play/Tsmfexport.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
@@ -34,6 +37,14 @@ void TFrmPhraseEditor::MitPEExportClick() {
                 Dialogs().MessageBox(failure->text, failure->caption);
         }
     }
+    raise();
+    activateWindow();
+}
+
+void TFrmPhraseEditor::MitPESmfExportClick() {
+    SetActiveControl(CmbPianoRoll);
+    const TPhrase& phrase = *phrase_;
+    ExportSmf(Dialogs(), [&phrase](const std::string& path) { return WritePhraseSmf(path, phrase); });
     raise();
     activateWindow();
 }

@@ -82,6 +82,7 @@ void TFrmPhraseEditor::BuildMenus() {
     MitFile->setObjectName("MitFile");
     MitPEImport = AddItem(MitFile, "MitPEImport", QStringLiteral("インポート(&I)..."));
     MitPEExport = AddItem(MitFile, "MitPEExport", QStringLiteral("エクスポート(&E)..."));
+    MitPESmfExport = AddItem(MitFile, "MitPESmfExport", QStringLiteral("SMFエクスポート(&M)..."));
     MitFile->addSeparator();
     MitPEUpdate = AddItem(MitFile, "MitPEUpdate", QStringLiteral("ソングへ反映(&U)"));
     MitFile->addSeparator();
@@ -89,6 +90,7 @@ void TFrmPhraseEditor::BuildMenus() {
     connect(MitFile, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MitFileClick);
     connect(MitPEImport, &QAction::triggered, this, &TFrmPhraseEditor::MitPEImportClick);
     connect(MitPEExport, &QAction::triggered, this, &TFrmPhraseEditor::MitPEExportClick);
+    connect(MitPESmfExport, &QAction::triggered, this, &TFrmPhraseEditor::MitPESmfExportClick);
     connect(MitPEUpdate, &QAction::triggered, this, [this] { WriteBack(); });
     connect(MitPEClose, &QAction::triggered, this, &TFrmPhraseEditor::MitPECloseClick);
 

@@ -35,6 +35,7 @@
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
     grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
     structMenu_ = new TSEStructMenu(*this);
+    playCmd_ = std::make_unique<TSEPlayCmd>(*this);
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.

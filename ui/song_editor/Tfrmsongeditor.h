@@ -9,6 +9,7 @@
 //   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
 //   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
+//   Tseplaycmd.*          song play with the grid's play line, SMF export
 //   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
 //                         timer, and what the grid and the palettes ask of the window
 #include <QImage>
@@ -43,6 +44,7 @@ class TFrmStartup;
 class TMidiOut;
 class TSEPaneBase;
 class TSEStructMenu;
+class TSEPlayCmd;
 class TSong;
 class TSynthes;
 
@@ -81,6 +83,7 @@ public:
     TSEPaneBase& Grid() { return *grid_; }
     // The edits of the song's tracks, measures and texts from the grid.
     TSEStructMenu& StructMenu() { return *structMenu_; }
+    TSEPlayCmd& PlayCmd() { return *playCmd_; }
     TFrmScalePallet& ScalePalette() { return *scalePalette_; }
     TFrmChordPallet& ChordPalette() { return *chordPalette_; }
     TFrm12Key& TwelveKey() { return *twelveKey_; }
@@ -278,4 +281,5 @@ private:
     int dragRow_ = -1;
     int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
+    std::unique_ptr<TSEPlayCmd> playCmd_;  // song play and SMF export (Tseplaycmd.cpp)
 };

@@ -24,6 +24,7 @@
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void TFrmSongEditor::PbxSongEditorPaint() {
         gridDirty_ = false;
     }
     painter.drawImage(1, 1, bitmap_);
+    if (playCmd_) playCmd_->PaintPlayLine(painter);
 }
 
 void TFrmSongEditor::RepaintGrid() {
