@@ -229,6 +229,7 @@ void TFrmPhraseEditor::FillCCSelect() {
                                         "ブライトネス", "ピッチベンド", "テンポ"};
     const int type = phrase_->GetType();
     const int count = type == TPhrase::TypeRhythm ? 2 : type == TPhrase::TypeSequence ? 6 : 5;
+    if (CmbCCSelect->count() == count) return;
     CmbCCSelect->clear();
     for (int i = 0; i < count; ++i) CmbCCSelect->addItem(QString::fromUtf8(kinds[i]));
 }
@@ -243,6 +244,7 @@ void TFrmPhraseEditor::UpdateView() {
     SetStatusText(1, QStringLiteral("ﾏｳｽｶｰｿﾙ/"));
     UpdateMenuChecks();
 
+    FillCCSelect();  // an import or its undo may have changed the type
     CmbCCSelect->setCurrentIndex(p.GetEDCCID() < CmbCCSelect->count() ? p.GetEDCCID() : -1);
     if (ccRoll_) ccRoll_->SetCCKind(p.GetEDCCID());
 

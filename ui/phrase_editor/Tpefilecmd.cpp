@@ -5,6 +5,7 @@
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
 #include "play/Tmidiout.h"
+#include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
@@ -43,12 +44,16 @@ void TFrmPhraseEditor::MitPEImportClick() {
     if (!kind) return;
     const std::optional<std::string> path = Dialogs().OpenFileName(FileRequest(*kind, kind->openTitle));
     if (!path) return;
-    const TPhraseFileResult result = ImportPhraseFile(*path, *phrase_, &owner_.ToneLookup());
+    // The file is read into a copy; the import is one command, so that undo gives back the phrase
+    // as it was and the commands before it still find the phrase they were made on.
+    TPhrase imported(phrase_->GetOwner(), phrase_->GetType());
+    imported.Assign(*phrase_);
+    const TPhraseFileResult result = ReadPhraseFile(*path, imported, &owner_.ToneLookup());
     if (result.status != TPhraseFileStatus::Read) {
         if (result.notice) Dialogs().MessageBox(result.notice->text, result.notice->caption);
         return;
     }
-    UpdateView();
+    RecordCommand(std::make_unique<TCmdPhrImport>(&Song(), phrase_.get(), imported));
     SendPhraseTone();
     raise();
     activateWindow();
