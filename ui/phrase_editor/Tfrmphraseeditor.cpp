@@ -370,6 +370,14 @@ void TFrmPhraseEditor::SetStatusText(int panel, const QString& text) { StbPanels
 
 void TFrmPhraseEditor::SetHorizontalScroll(int eighths) { ScbPianoRollH->setValue(eighths); }
 
+int TFrmPhraseEditor::HorizontalScrollMax() const { return ScbPianoRollH->maximum(); }
+
+TPERollControls TFrmPhraseEditor::PianoRollControls() {
+    return {PbxPianoRoll, CmbPianoRoll, PomPianoRoll, PomPianoRollItems};
+}
+
+TPERollControls TFrmPhraseEditor::CCRollControls() { return {PbxCCRoll, CmbCCRoll, PomCCRoll, PomCCRollItems}; }
+
 QWidget* TFrmPhraseEditor::ActiveControl() const { return focusWidget(); }
 
 void TFrmPhraseEditor::SetActiveControl(QWidget* control) {

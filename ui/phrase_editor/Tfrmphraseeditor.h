@@ -17,6 +17,7 @@
 
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
+#include "ui/phrase_editor/Tpeowner.h"
 
 class QAction;
 class QComboBox;
@@ -32,10 +33,9 @@ class TPECCRollBase;
 class TPEPropertyPane;
 class TPERoll;
 class TPhrase;
-class TPhraseEditorOwner;
 class TSong;
 
-class TFrmPhraseEditor : public QMainWindow, public TObserverForm {
+class TFrmPhraseEditor : public QMainWindow, public TObserverForm, public TPEOwner {
     Q_OBJECT
 
 public:
@@ -56,27 +56,32 @@ public:
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 
-    // ---- services for the property pane and the rolls ----
-    TPhrase& Phrase() { return *phrase_; }
+    // ---- TPEOwner: what the property pane, the rolls, the menus and the file commands see ----
+    TPhrase& Phrase() override { return *phrase_; }
     const TPhrase& Phrase() const { return *phrase_; }
-    int PhraseNumber() const { return phraseNumber_; }
-    TSong& Song();
-    TPhraseEditorOwner& Owner() { return owner_; }
-    TDialogs& Dialogs();
-    TCommandRecorder& History() { return history_; }
-    // Records a phrase command in the editor's history; a TQvErr from its Execute passes, with
-    // nothing recorded.
-    void RecordCommand(std::unique_ptr<TCommand> command);
-    QString StatusText(int panel) const;
-    void SetStatusText(int panel, const QString& text);
+    int PhraseNumber() const override { return phraseNumber_; }
+    TSong& Song() override;
+    TPhraseEditorOwner& Owner() override { return owner_; }
+    TDialogs& Dialogs() override;
+    QWidget& Window() override { return *this; }
+    void RecordCommand(std::unique_ptr<TCommand> command) override;
     // Sends the phrase's bank select and program change on channel 1 when the port is open, so
     // that the port plays the phrase's tone again.
-    void SendPhraseTone();
-    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
-    void SetHorizontalScroll(int eighths);
+    void SendPhraseTone() override;
     // The control that has the keyboard focus in this window (VCL's ActiveControl); may be null.
-    QWidget* ActiveControl() const;
-    void SetActiveControl(QWidget* control);
+    QWidget* ActiveControl() const override;
+    void SetActiveControl(QWidget* control) override;
+    void SetStatusText(int panel, const QString& text) override;
+    int KeyToDigit(int key) const override { return TObserverForm::KeyToDigit(key); }
+    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
+    void SetHorizontalScroll(int eighths) override;
+    int HorizontalScrollMax() const override;
+    QScrollBar& PianoRollVScroll() override { return *ScbPianoRollV; }
+    TPERollControls PianoRollControls() override;
+    TPERollControls CCRollControls() override;
+
+    TCommandRecorder& History() { return history_; }
+    QString StatusText(int panel) const;
 
     // A roll takes over its panel's paint box; the editor owns it from then on.
     void AttachPianoRoll(std::unique_ptr<TPERoll> roll);
