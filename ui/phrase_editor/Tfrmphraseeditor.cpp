@@ -17,7 +17,9 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tphrase.h"
+#include "model/Tphrasefile.h"
 #include "model/Tqverr.h"
+#include "play/Tmidiout.h"
 #include "song/Tcmdsong.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
@@ -386,6 +388,12 @@ void TFrmPhraseEditor::SetActiveControl(QWidget* control) {
     } else if (QWidget* current = focusWidget()) {
         current->clearFocus();
     }
+}
+
+void TFrmPhraseEditor::SendPhraseTone() {
+    TMidiOut& port = owner_.MidiOut();
+    if (!port.IsOpen()) return;
+    for (uint32_t message : ImportToneMessages(*phrase_)) port.ShortMsg(message);
 }
 
 // ---- write back and closing ----

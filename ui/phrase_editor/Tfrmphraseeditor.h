@@ -8,7 +8,7 @@
 //                         wheel, scroll bars, timer
 //   Tpemenus.cpp          the main and popup menus and the editor-setting items
 //   Tpeeditmenu.cpp       the Edit menu: Undo/Redo captions, enabled states, edit commands
-//   Tpefilecmd.cpp        import and export of phrase files
+//   Tpefilecmd.*          import and export of phrase files (through TPEOwner)
 //   Tpepropertypane.*     the property pane inside ScrProperty
 #include <QMainWindow>
 #include <array>
@@ -207,10 +207,6 @@ private:
     void MitCopyClick();
     void MitPasteClick();
     void MitSelectAllClick();
-
-    // Tpefilecmd.cpp
-    void MitPEExportClick();
-    void MitPEImportClick();
 
     TPhraseEditorOwner& owner_;
     std::unique_ptr<TPhrase> phrase_;
