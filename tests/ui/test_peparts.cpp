@@ -1,5 +1,7 @@
-// The phrase editor's parts without the window: the property pane and the file commands over an
-// owner of their own (TPEOwner), which records what they ask of the window.
+// The phrase editor's parts without the window: the property pane, the file commands and the Edit
+// menu over an owner of their own (TPEOwner), which records what they ask of the window.
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include "PhraseEditorFixture.h"
 #include "model/Tphrasefile.h"
 #include "model/Tphrasetext.h"
+#include "song/Tcmdphrase.h"
+#include "ui/phrase_editor/Tpeeditmenu.h"
 #include "ui/phrase_editor/Tpefilecmd.h"
 
 namespace {
@@ -33,6 +37,9 @@ public:
     TDialogs& Dialogs() override { return songEditor.dialogs; }
     QWidget& Window() override { return window; }
     void RecordCommand(std::unique_ptr<TCommand> command) override { history.Record(std::move(command)); }
+    TCommandRecorder& History() override { return history; }
+    TPERoll* PianoRoll() const override { return nullptr; }
+    TPECCRollBase* CCRoll() const override { return nullptr; }
     void UpdateView() override { ++updateViews; }
     void SendPhraseTone() override { ++toneSends; }
     QWidget* ActiveControl() const override { return window.focusWidget(); }
@@ -125,6 +132,41 @@ TEST(PhraseEditorParts, FileCommandsWriteAndReadThroughTheirOwner) {
               (std::pair<std::string, std::string>{"指定したファイルはありません", "エラー"}));
     EXPECT_EQ(owner.history.Count(), 1);
     EXPECT_EQ(owner.toneSends, 1);
+}
+
+TEST(PhraseEditorParts, TheEditMenuFollowsTheOwnersHistoryAndActiveControl) {
+    PartOwner owner;
+    QAction undo, redo, cut, copy, paste, selectAll;
+    const TPEEditItems items{&undo, &redo, &cut, &copy, &paste, &selectAll};
+    owner.RecordCommand(std::make_unique<TCmdPhrName>(&owner.Song(), &owner.phrase, "改名"));
+    auto* field = new QLineEdit(QStringLiteral("abc"), &owner.window);
+    owner.window.show();
+    QApplication::setActiveWindow(&owner.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner.window));
+    field->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("plain"));
+
+    UpdateEditMenu(owner, items);
+    EXPECT_EQ(undo.text(), QStringLiteral("フレーズ名変更を元に戻す(&U)"));
+    EXPECT_TRUE(undo.isEnabled());
+    EXPECT_FALSE(redo.isEnabled());
+    EXPECT_TRUE(paste.isEnabled());
+    EXPECT_TRUE(selectAll.isEnabled());
+    EXPECT_FALSE(cut.isEnabled()) << "nothing selected in the field";
+
+    field->selectAll();
+    EditCut(owner);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(field->text().isEmpty());
+    EditUndo(owner);
+    EXPECT_EQ(owner.phrase.GetName(), "フレーズ");
+    UpdateEditMenu(owner, items);
+    EXPECT_EQ(redo.text(), QStringLiteral("フレーズ名変更をやり直す(&R)"));
+
+    // The roll's keyboard combo box is active but no roll is attached: the commands do nothing.
+    owner.keyControl->setFocus();
+    EditPaste(owner);
+    EXPECT_TRUE(owner.phrase.GetNoteTrack().empty());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/Tpeeditmenu.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
@@ -395,6 +396,24 @@ void TFrmPhraseEditor::SendPhraseTone() {
     if (!port.IsOpen()) return;
     for (uint32_t message : ImportToneMessages(*phrase_)) port.ShortMsg(message);
 }
+
+// ---- Edit menu ----
+
+void TFrmPhraseEditor::MitEditClick() {
+    UpdateEditMenu(*this, {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll});
+}
+
+void TFrmPhraseEditor::MitUndoClick() { EditUndo(*this); }
+
+void TFrmPhraseEditor::MitRedoClick() { EditRedo(*this); }
+
+void TFrmPhraseEditor::MitCutClick() { EditCut(*this); }
+
+void TFrmPhraseEditor::MitCopyClick() { EditCopy(*this); }
+
+void TFrmPhraseEditor::MitPasteClick() { EditPaste(*this); }
+
+void TFrmPhraseEditor::MitSelectAllClick() { EditSelectAll(*this); }
 
 // ---- write back and closing ----
 

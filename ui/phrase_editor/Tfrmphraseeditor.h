@@ -7,7 +7,8 @@
 //   Tfrmphraseeditor.cpp  construction, Open, UpdateView, layout, closing, window-level keys,
 //                         wheel, scroll bars, timer
 //   Tpemenus.cpp          the main and popup menus and the editor-setting items
-//   Tpeeditmenu.cpp       the Edit menu: Undo/Redo captions, enabled states, edit commands
+//   Tpeeditmenu.*         the Edit menu: Undo/Redo captions, enabled states, edit commands
+//                         (through TPEOwner)
 //   Tpefilecmd.*          import and export of phrase files (through TPEOwner)
 //   Tpepropertypane.*     the property pane inside ScrProperty
 #include <QMainWindow>
@@ -80,14 +81,14 @@ public:
     TPERollControls PianoRollControls() override;
     TPERollControls CCRollControls() override;
 
-    TCommandRecorder& History() { return history_; }
+    TCommandRecorder& History() override { return history_; }
     QString StatusText(int panel) const;
 
     // A roll takes over its panel's paint box; the editor owns it from then on.
     void AttachPianoRoll(std::unique_ptr<TPERoll> roll);
     void AttachCCRoll(std::unique_ptr<TPECCRollBase> roll);
-    TPERoll* PianoRoll() const { return pianoRoll_.get(); }
-    TPECCRollBase* CCRoll() const { return ccRoll_.get(); }
+    TPERoll* PianoRoll() const override { return pianoRoll_.get(); }
+    TPECCRollBase* CCRoll() const override { return ccRoll_.get(); }
 
     // The close query: answers whether the window may close, asking about an unsaved phrase.
     bool CloseQuery();
@@ -199,7 +200,7 @@ private:
     void MitBackgroundClick(QAction* item, int index);
     void CmbCCSelectChange(int index);
 
-    // Tpeeditmenu.cpp
+    // The Edit menu's handlers (Tpeeditmenu.*)
     void MitEditClick();
     void MitUndoClick();
     void MitRedoClick();

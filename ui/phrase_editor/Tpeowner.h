@@ -18,8 +18,11 @@ class QScrollBar;
 class QString;
 class QWidget;
 class TCommand;
+class TCommandRecorder;
 class TDialogs;
 class TMidiOut;
+class TPECCRollBase;
+class TPERoll;
 class TPhrase;
 class TRhythmSet;
 class TSong;
@@ -83,6 +86,11 @@ public:
     // Records a phrase command in the editor's history; a TQvErr from its Execute passes, with
     // nothing recorded.
     virtual void RecordCommand(std::unique_ptr<TCommand> command) = 0;
+    // The editor's history (the Edit menu's Undo and Redo).
+    virtual TCommandRecorder& History() = 0;
+    // The rolls the window hosts; null while none is attached.
+    virtual TPERoll* PianoRoll() const = 0;
+    virtual TPECCRollBase* CCRoll() const = 0;
     // Re-reads everything the window shows from the working phrase (Escape, a refused change).
     virtual void UpdateView() = 0;
     // Sends the phrase's bank select and program change when the port is open.
