@@ -17,9 +17,7 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tphrase.h"
-#include "model/Tphrasefile.h"
 #include "model/Tqverr.h"
-#include "play/Tmidiout.h"
 #include "song/Tcmdsong.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
@@ -56,7 +54,10 @@ std::string PhraseNumberText(int number) {
 }  // namespace
 
 TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
-    : QMainWindow(parent), owner_(owner), phrase_(std::make_unique<TPhrase>(&owner.Song(), TPhrase::TypePhrase)) {
+    : QMainWindow(parent),
+      owner_(owner),
+      phrase_(std::make_unique<TPhrase>(&owner.Song(), TPhrase::TypePhrase)),
+      parts_({*this, *this, owner, phrase_, phraseNumber_, history_, pianoRoll_, ccRoll_}) {
     // Every phrase editor is a top-level window with its own task-bar entry.
     setWindowFlag(Qt::Window, true);
     setObjectName("FrmPhraseEditor");
@@ -67,8 +68,13 @@ TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
     BuildPopupMenus();
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     setMinimumSize(277, 256);
-    AttachPianoRoll(std::make_unique<TPEPianoRoll>(*this));
-    AttachCCRoll(std::make_unique<TPECCRoll>(*this));
+    parts_.SetControls({{PbxPianoRoll, CmbPianoRoll, PomPianoRoll, PomPianoRollItems},
+                        {PbxCCRoll, CmbCCRoll, PomCCRoll, PomCCRollItems},
+                        ScbPianoRollH,
+                        ScbPianoRollV,
+                        StbPanels});
+    AttachPianoRoll(std::make_unique<TPEPianoRoll>(parts_));
+    AttachCCRoll(std::make_unique<TPECCRoll>(parts_));
 
     AttachToPhrase();
     Song().Attach(this);
@@ -92,7 +98,7 @@ TSong& TFrmPhraseEditor::Song() { return owner_.Song(); }
 
 TDialogs& TFrmPhraseEditor::Dialogs() { return owner_.Dialogs(); }
 
-void TFrmPhraseEditor::RecordCommand(std::unique_ptr<TCommand> command) { history_.Record(std::move(command)); }
+void TFrmPhraseEditor::RecordCommand(std::unique_ptr<TCommand> command) { parts_.RecordCommand(std::move(command)); }
 
 TPhrase* TFrmPhraseEditor::SongPhrase(int number) {
     try {
@@ -114,7 +120,7 @@ void TFrmPhraseEditor::BuildControls() {
     ScrProperty->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrProperty->setFrameShape(QFrame::StyledPanel);
     ScrProperty->viewport()->setMouseTracking(true);
-    Pane = new TPEPropertyPane(*this);
+    Pane = new TPEPropertyPane(parts_);
     Pane->setMouseTracking(true);
     ScrProperty->setWidget(Pane);
 
@@ -369,51 +375,33 @@ void TFrmPhraseEditor::AttachCCRoll(std::unique_ptr<TPECCRollBase> roll) {
 
 QString TFrmPhraseEditor::StatusText(int panel) const { return StbPanels.at(panel)->text(); }
 
-void TFrmPhraseEditor::SetStatusText(int panel, const QString& text) { StbPanels.at(panel)->setText(text); }
+void TFrmPhraseEditor::SetStatusText(int panel, const QString& text) { parts_.SetStatusText(panel, text); }
 
-void TFrmPhraseEditor::SetHorizontalScroll(int eighths) { ScbPianoRollH->setValue(eighths); }
+void TFrmPhraseEditor::SetHorizontalScroll(int eighths) { parts_.SetHorizontalScroll(eighths); }
 
-int TFrmPhraseEditor::HorizontalScrollMax() const { return ScbPianoRollH->maximum(); }
+QWidget* TFrmPhraseEditor::ActiveControl() const { return parts_.ActiveControl(); }
 
-TPERollControls TFrmPhraseEditor::PianoRollControls() {
-    return {PbxPianoRoll, CmbPianoRoll, PomPianoRoll, PomPianoRollItems};
-}
+void TFrmPhraseEditor::SetActiveControl(QWidget* control) { parts_.SetActiveControl(control); }
 
-TPERollControls TFrmPhraseEditor::CCRollControls() { return {PbxCCRoll, CmbCCRoll, PomCCRoll, PomCCRollItems}; }
-
-QWidget* TFrmPhraseEditor::ActiveControl() const { return focusWidget(); }
-
-void TFrmPhraseEditor::SetActiveControl(QWidget* control) {
-    if (control) {
-        control->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget* current = focusWidget()) {
-        current->clearFocus();
-    }
-}
-
-void TFrmPhraseEditor::SendPhraseTone() {
-    TMidiOut& port = owner_.MidiOut();
-    if (!port.IsOpen()) return;
-    for (uint32_t message : ImportToneMessages(*phrase_)) port.ShortMsg(message);
-}
+void TFrmPhraseEditor::SendPhraseTone() { parts_.SendPhraseTone(); }
 
 // ---- Edit menu ----
 
 void TFrmPhraseEditor::MitEditClick() {
-    UpdateEditMenu(*this, {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll});
+    UpdateEditMenu(parts_, {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll});
 }
 
-void TFrmPhraseEditor::MitUndoClick() { EditUndo(*this); }
+void TFrmPhraseEditor::MitUndoClick() { EditUndo(parts_); }
 
-void TFrmPhraseEditor::MitRedoClick() { EditRedo(*this); }
+void TFrmPhraseEditor::MitRedoClick() { EditRedo(parts_); }
 
-void TFrmPhraseEditor::MitCutClick() { EditCut(*this); }
+void TFrmPhraseEditor::MitCutClick() { EditCut(parts_); }
 
-void TFrmPhraseEditor::MitCopyClick() { EditCopy(*this); }
+void TFrmPhraseEditor::MitCopyClick() { EditCopy(parts_); }
 
-void TFrmPhraseEditor::MitPasteClick() { EditPaste(*this); }
+void TFrmPhraseEditor::MitPasteClick() { EditPaste(parts_); }
 
-void TFrmPhraseEditor::MitSelectAllClick() { EditSelectAll(*this); }
+void TFrmPhraseEditor::MitSelectAllClick() { EditSelectAll(parts_); }
 
 // ---- write back and closing ----
 

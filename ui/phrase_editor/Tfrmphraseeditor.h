@@ -18,7 +18,7 @@
 
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
-#include "ui/phrase_editor/Tpeowner.h"
+#include "ui/phrase_editor/Tpewindowowner.h"
 
 class QAction;
 class QComboBox;
@@ -36,7 +36,7 @@ class TPERoll;
 class TPhrase;
 class TSong;
 
-class TFrmPhraseEditor : public QMainWindow, public TObserverForm, public TPEOwner {
+class TFrmPhraseEditor : public QMainWindow, public TObserverForm {
     Q_OBJECT
 
 public:
@@ -57,38 +57,33 @@ public:
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 
-    // ---- TPEOwner: what the property pane, the rolls, the menus and the file commands see ----
-    TPhrase& Phrase() override { return *phrase_; }
+    // ---- services of the window; its parts (property pane, rolls, file commands, Edit menu) are
+    // given a TPEWindowOwner over the same state instead ----
+    TPhrase& Phrase() { return *phrase_; }
     const TPhrase& Phrase() const { return *phrase_; }
-    int PhraseNumber() const override { return phraseNumber_; }
-    TSong& Song() override;
-    TPhraseEditorOwner& Owner() override { return owner_; }
-    TDialogs& Dialogs() override;
-    QWidget& Window() override { return *this; }
-    void RecordCommand(std::unique_ptr<TCommand> command) override;
+    int PhraseNumber() const { return phraseNumber_; }
+    TSong& Song();
+    TPhraseEditorOwner& Owner() { return owner_; }
+    TDialogs& Dialogs();
+    void RecordCommand(std::unique_ptr<TCommand> command);
     // Sends the phrase's bank select and program change on channel 1 when the port is open, so
     // that the port plays the phrase's tone again.
-    void SendPhraseTone() override;
+    void SendPhraseTone();
     // The control that has the keyboard focus in this window (VCL's ActiveControl); may be null.
-    QWidget* ActiveControl() const override;
-    void SetActiveControl(QWidget* control) override;
-    void SetStatusText(int panel, const QString& text) override;
-    int KeyToDigit(int key) const override { return TObserverForm::KeyToDigit(key); }
+    QWidget* ActiveControl() const;
+    void SetActiveControl(QWidget* control);
+    void SetStatusText(int panel, const QString& text);
     // Sets ScbPianoRollH, which scrolls and repaints both rolls.
-    void SetHorizontalScroll(int eighths) override;
-    int HorizontalScrollMax() const override;
-    QScrollBar& PianoRollVScroll() override { return *ScbPianoRollV; }
-    TPERollControls PianoRollControls() override;
-    TPERollControls CCRollControls() override;
+    void SetHorizontalScroll(int eighths);
 
-    TCommandRecorder& History() override { return history_; }
+    TCommandRecorder& History() { return history_; }
     QString StatusText(int panel) const;
 
     // A roll takes over its panel's paint box; the editor owns it from then on.
     void AttachPianoRoll(std::unique_ptr<TPERoll> roll);
     void AttachCCRoll(std::unique_ptr<TPECCRollBase> roll);
-    TPERoll* PianoRoll() const override { return pianoRoll_.get(); }
-    TPECCRollBase* CCRoll() const override { return ccRoll_.get(); }
+    TPERoll* PianoRoll() const { return pianoRoll_.get(); }
+    TPECCRollBase* CCRoll() const { return ccRoll_.get(); }
 
     // The close query: answers whether the window may close, asking about an unsaved phrase.
     bool CloseQuery();
@@ -217,4 +212,5 @@ private:
     std::unique_ptr<TPECCRollBase> ccRoll_;
     bool destroying_ = false;
     bool attachedToPhrase_ = false;
+    TPEWindowOwner parts_;  // over the members above
 };

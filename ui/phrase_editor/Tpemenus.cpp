@@ -88,8 +88,8 @@ void TFrmPhraseEditor::BuildMenus() {
     MitFile->addSeparator();
     MitPEClose = AddItem(MitFile, "MitPEClose", QStringLiteral("フレーズエディタを閉じる(&X)"));
     connect(MitFile, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MitFileClick);
-    connect(MitPEImport, &QAction::triggered, this, [this] { PhraseImportCommand(*this); });
-    connect(MitPEExport, &QAction::triggered, this, [this] { PhraseExportCommand(*this); });
+    connect(MitPEImport, &QAction::triggered, this, [this] { PhraseImportCommand(parts_); });
+    connect(MitPEExport, &QAction::triggered, this, [this] { PhraseExportCommand(parts_); });
     connect(MitPEUpdate, &QAction::triggered, this, [this] { WriteBack(); });
     connect(MitPEClose, &QAction::triggered, this, &TFrmPhraseEditor::MitPECloseClick);
 
