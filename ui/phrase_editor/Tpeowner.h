@@ -3,10 +3,11 @@
 //   TPhraseEditorOwner  what a phrase editor needs of the window that owns it, the song editor. The
 //                       song editor implements it; tests implement it with a song, a history and a
 //                       scripted dialog seam.
-//   TPEOwner            what the parts of a phrase editor (the rolls, the property pane, the menus,
-//                       the file commands) need of the phrase editor window. The window implements
-//                       it; a part reaches the window through nothing else, so that it is read,
-//                       built and tested without the window.
+//   TPEOwner            what the parts of a phrase editor (the rolls, the property pane, the Edit
+//                       menu, the file commands) need of the phrase editor window. The window hands
+//                       them a TPEWindowOwner (Tpewindowowner.h) over its state and controls; a part
+//                       reaches the window through nothing else, so that it is read, built and
+//                       tested without the window.
 #include <array>
 #include <cstdint>
 #include <memory>
