@@ -244,7 +244,9 @@ TEST(TQtDialogs, FileDialogsCarryTheRequestAndAddTheDefaultExtension) {
     request.title.clear();
     OnModal<QFileDialog>([&](QFileDialog* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("開く"));
-        EXPECT_EQ(f->fileMode(), QFileDialog::ExistingFile);
+        // A typed name that does not exist is the window's to report, not the dialog's.
+        EXPECT_EQ(f->fileMode(), QFileDialog::AnyFile);
+        EXPECT_TRUE(f->testOption(QFileDialog::DontUseNativeDialog));
         f->selectFile(existing);
         static_cast<QDialog*>(f)->accept();  // QFileDialog::accept is protected
     });

@@ -64,7 +64,11 @@ std::optional<std::string> TQtDialogs::AskFileName(TFileDialogKind kind, const T
                           : save                 ? QStringLiteral("名前を付けて保存")
                                                  : QStringLiteral("開く"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The open dialog takes a typed name that does not exist, too: the window decides what a
+    // missing file means and says so in its own words. Qt's own dialog, not the desktop's, so that
+    // this holds on every desktop.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);

@@ -7,8 +7,9 @@
 //   Tfrmphraseeditor.cpp  construction, Open, UpdateView, layout, closing, window-level keys,
 //                         wheel, scroll bars, timer
 //   Tpemenus.cpp          the main and popup menus and the editor-setting items
-//   Tpeeditmenu.cpp       the Edit menu: Undo/Redo captions, enabled states, edit commands
-//   Tpefilecmd.cpp        import and export of phrase files
+//   Tpeeditmenu.*         the Edit menu: Undo/Redo captions, enabled states, edit commands
+//                         (through TPEOwner)
+//   Tpefilecmd.*          import and export of phrase files (through TPEOwner)
 //   Tpepropertypane.*     the property pane inside ScrProperty
 #include <QMainWindow>
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
+#include "ui/phrase_editor/Tpewindowowner.h"
 
 class QAction;
 class QComboBox;
@@ -32,7 +34,6 @@ class TPECCRollBase;
 class TPEPropertyPane;
 class TPERoll;
 class TPhrase;
-class TPhraseEditorOwner;
 class TSong;
 
 class TFrmPhraseEditor : public QMainWindow, public TObserverForm {
@@ -65,27 +66,27 @@ public:
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 
-    // ---- services for the property pane and the rolls ----
+    // ---- services of the window; its parts (property pane, rolls, file commands, Edit menu) are
+    // given a TPEWindowOwner over the same state instead ----
     TPhrase& Phrase() { return *phrase_; }
     const TPhrase& Phrase() const { return *phrase_; }
     int PhraseNumber() const { return phraseNumber_; }
     TSong& Song();
     TPhraseEditorOwner& Owner() { return owner_; }
     TDialogs& Dialogs();
-    TCommandRecorder& History() { return history_; }
-    // Records a phrase command in the editor's history; a TQvErr from its Execute passes, with
-    // nothing recorded.
     void RecordCommand(std::unique_ptr<TCommand> command);
-    QString StatusText(int panel) const;
-    void SetStatusText(int panel, const QString& text);
     // Sends the phrase's bank select and program change on channel 1 when the port is open, so
     // that the port plays the phrase's tone again.
     void SendPhraseTone();
-    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
-    void SetHorizontalScroll(int eighths);
     // The control that has the keyboard focus in this window (VCL's ActiveControl); may be null.
     QWidget* ActiveControl() const;
     void SetActiveControl(QWidget* control);
+    void SetStatusText(int panel, const QString& text);
+    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
+    void SetHorizontalScroll(int eighths);
+
+    TCommandRecorder& History() { return history_; }
+    QString StatusText(int panel) const;
 
     // A roll takes over its panel's paint box; the editor owns it from then on.
     void AttachPianoRoll(std::unique_ptr<TPERoll> roll);
@@ -205,7 +206,7 @@ private:
     void MitBackgroundClick(QAction* item, int index);
     void CmbCCSelectChange(int index);
 
-    // Tpeeditmenu.cpp
+    // The Edit menu's handlers (Tpeeditmenu.*)
     void MitEditClick();
     void MitUndoClick();
     void MitRedoClick();
@@ -213,11 +214,6 @@ private:
     void MitCopyClick();
     void MitPasteClick();
     void MitSelectAllClick();
-
-    // Tpefilecmd.cpp
-    void MitPEExportClick();
-    void MitPEImportClick();
-    void MitPESmfExportClick();
 
     TPhraseEditorOwner& owner_;
     std::unique_ptr<TPhrase> phrase_;
@@ -227,4 +223,5 @@ private:
     std::unique_ptr<TPECCRollBase> ccRoll_;
     bool destroying_ = false;
     bool attachedToPhrase_ = false;
+    TPEWindowOwner parts_;  // over the members above
 };
