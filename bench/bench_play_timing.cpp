@@ -1,14 +1,14 @@
-// Timing of test play: a dense phrase played into the recorder by the test-play thread, which
-// sleeps until each event's time, side by side with a baseline that emulates the first design: a
-// 1 ms periodic timer advancing the tick and a release loop that polls it and sleeps 1 ms.
+// Timing of the play thread: a dense phrase (test play) and a song with a tempo change every
+// measure (song play) played into the recorder by the play thread, which sleeps until each
+// event's time; beside them a baseline that emulates the first design (a 1 ms periodic timer
+// advancing the tick and a release loop that polls it and sleeps 1 ms) and a probe of the
+// machine's own wake-up lateness at the same deadlines (the floor).
 //
-// Lateness is |sent - ideal| per event, where ideal is the moment the tick clock (1 ms periods)
-// reaches the event's tick; "vs music" measures against the exact musical time instead, which
-// adds the clock's own rounding up to the next whole period for both designs alike.
+// Lateness is |sent - exact musical time| per event: the moment the event's tick falls, computed
+// here from the tempo map, independently of the clock. Goal: p99 within 0.1 ms of the floor.
 //
-//   bench_play_timing [--measures N] [--short-measures N] [--sequential]
-// defaults: 200 measures at tempo 280, then 16 at tempo 120; the two designs run at the same time,
-// beside a probe of the machine's own wake-up lateness (the floor).
+//   bench_play_timing [--measures N] [--short-measures N] [--song-measures N] [--sequential]
+// defaults: 200 measures at tempo 280, then 16 at tempo 120, then a song of 24 measures.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -36,7 +36,10 @@
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
+#include "play/Tsongevents.h"
 #include "play/Ttrdplayphrase.h"
+#include "song/Tsong.h"
+#include "BenchSong.h"
 
 namespace {
 
@@ -81,17 +84,27 @@ int64_t threadCpuNs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Periods of 1 ms the clock needs to move from startTick to tick at tempo.
-int64_t periodsTo(int tick, int startTick, int tempo) {
-    const int64_t num = static_cast<int64_t>(tick - startTick) * 60000;
-    const int64_t den = static_cast<int64_t>(tempo) * 48;
-    return (num + den - 1) / den;
-}
+// The exact musical time of a tick from tick 0, in milliseconds, by the tempo map.
+struct ExactTime {
+    int16_t tempo;
+    std::vector<TTempoChange> changes;
+    double ms(int tick) const {
+        double at = 0;
+        int from = 0;
+        int16_t t = tempo;
+        for (const TTempoChange& c : changes) {
+            if (c.tick > tick) break;
+            at += (c.tick - from) * 60000.0 / (t * 48.0);
+            from = c.tick;
+            t = c.tempo;
+        }
+        return at + (tick - from) * 60000.0 / (t * 48.0);
+    }
+};
 
 struct Result {
     std::string name;
-    std::vector<double> lateMs;   // sent - ideal, per event
-    std::vector<double> musicMs;  // sent - exact musical time, per event
+    std::vector<double> lateMs;   // sent - exact musical time, per event
     double seconds = 0;           // music played
     double cpuMsPerSecond = 0;
     double extraCpuMsPerSecond = 0;  // the baseline's timer thread
@@ -100,40 +113,39 @@ struct Result {
     bool realtime = false;  // the timing thread (play thread; the baseline's timer) ran real-time
 };
 
-// Matches the recorded event messages with the events they came from.
+// Matches the recorded messages from firstEvent on with the events that send something.
 void measure(Result& r, const std::vector<TRecordedMsg>& msgs, std::size_t firstEvent,
-             const TPlayEventTrack& events, Clock::time_point start, int tempo) {
+             const std::vector<TTimedMsg>& events, Clock::time_point start, const ExactTime& exact) {
     std::size_t i = firstEvent;
-    for (const TPlayEvent& e : events) {
+    for (const TTimedMsg& e : events) {
+        if (e.msg == 0) continue;
         if (i >= msgs.size()) break;
-        const auto ideal = start + std::chrono::milliseconds(periodsTo(e.tick, 0, tempo));
-        const double music = e.tick * 60000.0 / (tempo * 48.0);
         const double sent = std::chrono::duration<double, std::milli>(msgs[i].time - start).count();
-        r.lateMs.push_back(std::chrono::duration<double, std::milli>(msgs[i].time - ideal).count());
-        r.musicMs.push_back(sent - music);
+        r.lateMs.push_back(sent - exact.ms(e.tick));
         ++i;
     }
     r.events = static_cast<long>(r.lateMs.size());
+    r.seconds = events.empty() ? 0 : exact.ms(events.back().tick) / 1000.0;
 }
 
-Result runSleeping(const TPhrase& phrase) {
+ExactTime exactTimeOf(const TPlayList& list) { return {list.tempo, list.tempoChanges}; }
+
+// The play thread on a play list.
+Result runSleeping(const std::string& name, const TPlayList& list) {
     Result r;
-    r.name = "sleep until due (this design)";
+    r.name = name;
     auto recorder = std::make_unique<TRecorderSink>();
     TRecorderSink& rec = *recorder;
     TMidiOut out(std::move(recorder));
     TTrdPlayPhrase::TStats stats;
     {
-        TTrdPlayPhrase play(out, phrase, 0);
+        TTrdPlayPhrase play(out, [&list] { return list; }, 0);
         while (!play.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stats = play.stats();
     }
-    TPlayEventTrack events;
-    const TCCStartValues start = buildPlayEvents(phrase, 0, events);
     std::size_t setupMessages = 0;
-    for (const TSetupStep& s : setupBlock(phrase, start)) setupMessages += s.kind != TSetupStep::Pause;
-    measure(r, rec.Messages(), setupMessages, events, *out.TickCountStart(), phrase.GetTestTempo());
-    r.seconds = periodsTo(events.rbegin()->tick, 0, phrase.GetTestTempo()) / 1000.0;
+    for (const TSetupStep& s : list.setup) setupMessages += s.kind != TSetupStep::Pause;
+    measure(r, rec.Messages(), setupMessages, list.events, *out.TickCountStart(), exactTimeOf(list));
     r.cpuMsPerSecond = stats.cpuNs / 1e6 / r.seconds;
     r.wakeupsPerSecond = stats.wakeups / r.seconds;
     r.realtime = stats.realtime;
@@ -142,14 +154,12 @@ Result runSleeping(const TPhrase& phrase) {
 
 // The first design: a periodic 1 ms timer callback adds the increment to the position, and the
 // release loop reads the tick, sends what is due, and otherwise sleeps 1 ms.
-Result runBaseline(const TPhrase& phrase) {
+Result runBaseline(const TPlayList& list) {
     Result r;
     r.name = "baseline: 1 ms timer + 1 ms poll";
     TRecorderSink rec;
     rec.Open();
-    const int tempo = phrase.GetTestTempo();
-    TPlayEventTrack events;
-    buildPlayEvents(phrase, 0, events);
+    const int tempo = list.tempo;
 
     std::atomic<int> tick{0};
     std::atomic<bool> done{false};
@@ -177,8 +187,7 @@ Result runBaseline(const TPhrase& phrase) {
     int64_t pollCpu = 0;
     std::thread poll([&] {
         prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        TPlayEventTrack own;  // the thread builds its own list, as test play does
-        buildPlayEvents(phrase, 0, own);
+        const std::vector<TTimedMsg>& own = list.events;
         int last = -1;
         auto next = own.begin();
         while (next != own.end()) {
@@ -190,7 +199,7 @@ Result runBaseline(const TPhrase& phrase) {
             }
             last = now;
             while (next != own.end() && next->tick <= now) {
-                if (const auto msg = playEventMessage(*next, 0)) rec.ShortMsg(*msg);
+                if (next->msg != 0) rec.ShortMsg(next->msg);
                 ++next;
             }
         }
@@ -200,8 +209,7 @@ Result runBaseline(const TPhrase& phrase) {
     done.store(true);
     timer.join();
 
-    measure(r, rec.Messages(), 0, events, start, tempo);
-    r.seconds = periodsTo(events.rbegin()->tick, 0, tempo) / 1000.0;
+    measure(r, rec.Messages(), 0, list.events, start, exactTimeOf(list));
     r.cpuMsPerSecond = pollCpu / 1e6 / r.seconds;
     r.extraCpuMsPerSecond = timerCpu.load() / 1e6 / r.seconds;
     r.wakeupsPerSecond = wakeups / r.seconds + 1000.0;  // and the timer's own 1000 a second
@@ -213,16 +221,20 @@ double percentile(std::vector<double> v, double p);
 
 // What the machine allows: a thread like the play thread that only sleeps until the same deadlines
 // and notes how late it woke. No design that sleeps can beat this.
-Result runFloor(const TPhrase& phrase) {
+Result runFloor(const TPlayList& list) {
     Result r;
     r.name = "floor: bare timed wake-ups";
-    TPlayEventTrack events;
-    buildPlayEvents(phrase, 0, events);
-    const int tempo = phrase.GetTestTempo();
-    std::vector<int64_t> periods;
-    for (const TPlayEvent& e : events) {
-        const int64_t k = periodsTo(e.tick, 0, tempo);
-        if (periods.empty() || periods.back() != k) periods.push_back(k);
+    const ExactTime exact = exactTimeOf(list);
+    std::vector<int64_t> deadlinesNs;  // the events' exact times
+    std::vector<int> eventsAt;         // how many events each deadline has
+    for (const TTimedMsg& e : list.events) {
+        if (e.msg == 0) continue;
+        const int64_t ns = static_cast<int64_t>(std::ceil(exact.ms(e.tick) * 1e6));
+        if (deadlinesNs.empty() || deadlinesNs.back() != ns) {
+            deadlinesNs.push_back(ns);
+            eventsAt.push_back(0);
+        }
+        ++eventsAt.back();
     }
     std::thread probe([&] {
         sched_param param{};
@@ -232,20 +244,22 @@ Result runFloor(const TPhrase& phrase) {
         std::mutex m;
         std::condition_variable cv;
         const Clock::time_point start = Clock::now();
-        for (int64_t k : periods) {
-            const auto due = start + std::chrono::milliseconds(k);
+        for (std::size_t k = 0; k < deadlinesNs.size(); ++k) {
+            const auto due = start + std::chrono::nanoseconds(deadlinesNs[k]);
             std::unique_lock<std::mutex> lock(m);
             cv.wait_until(lock, due, [] { return false; });
-            r.lateMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+            // Counted once per event due then, as the players' lateness is, so that a stall
+            // weighs alike on both.
+            const double late = std::chrono::duration<double, std::milli>(Clock::now() - due).count();
+            r.lateMs.insert(r.lateMs.end(), static_cast<std::size_t>(eventsAt[k]), late);
         }
         r.cpuMsPerSecond = threadCpuNs() / 1e6;
     });
     probe.join();
-    r.musicMs = r.lateMs;  // not measured against the music
     r.events = static_cast<long>(r.lateMs.size());
-    r.seconds = periods.empty() ? 0 : periods.back() / 1000.0;
+    r.seconds = deadlinesNs.empty() ? 0 : deadlinesNs.back() / 1e9;
     if (r.seconds > 0) r.cpuMsPerSecond /= r.seconds;
-    r.wakeupsPerSecond = r.seconds > 0 ? periods.size() / r.seconds : 0;
+    r.wakeupsPerSecond = r.seconds > 0 ? deadlinesNs.size() / r.seconds : 0;
     return r;
 }
 
@@ -273,33 +287,42 @@ double drift(const std::vector<double>& late) {
 
 void report(const Result& r) {
     const auto late = absolute(r.lateMs);
-    const auto music = absolute(r.musicMs);
-    std::printf("  %-34s %7ld %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %8.1f %10.2f", r.name.c_str(), r.events,
+    std::printf("  %-34s %7ld %8.3f %8.3f %8.3f %8.3f %9.3f %8.1f %10.2f", r.name.c_str(), r.events,
                 percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0), drift(r.lateMs),
-                percentile(music, 0.99), r.cpuMsPerSecond, r.wakeupsPerSecond, r.seconds);
+                r.cpuMsPerSecond, r.wakeupsPerSecond, r.seconds);
     if (r.extraCpuMsPerSecond > 0) std::printf("   (+ timer thread %.3f ms/s)", r.extraCpuMsPerSecond);
     std::printf("%s", r.realtime ? "   [real-time priority]" : "   [normal priority]");
     std::printf("\n");
+}
+
+void printHeader() {
+    std::printf("  %-34s %7s %8s %8s %8s %8s %9s %8s %10s\n", "design", "events", "p50 ms", "p99 ms", "max ms",
+                "drift ms", "cpu ms/s", "wake/s", "music s");
+    std::fflush(stdout);
+}
+
+void printFloorGap(const Result& play, const Result& floor) {
+    const double gap = percentile(absolute(play.lateMs), 0.99) - percentile(absolute(floor.lateMs), 0.99);
+    std::printf("  p99 over the floor: %.3f ms (goal: 0.1 ms or less)\n", gap);
 }
 
 void runPair(const char* title, int measures, int16_t tempo, bool sequential) {
     BenchOwner owner;
     TPhrase phrase(&owner, TPhrase::TypePhrase);
     fillDense(phrase, measures, tempo);
+    const TPlayList list = phrasePlayList(phrase, 0);
     std::printf("\n%s: %d measures of 4/4 at tempo %d, %d notes\n", title, measures, tempo,
                 phrase.GetNoteTrack().Count());
-    std::printf("  %-34s %7s %8s %8s %8s %8s %8s %9s %8s %10s\n", "design", "events", "p50 ms", "p99 ms", "max ms",
-                "drift ms", "p99 mus", "cpu ms/s", "wake/s", "music s");
-    std::fflush(stdout);
+    printHeader();
     Result sleeping, baseline, floor;
     if (sequential) {
-        sleeping = runSleeping(phrase);
-        baseline = runBaseline(phrase);
-        floor = runFloor(phrase);
+        sleeping = runSleeping("test play (this design)", list);
+        baseline = runBaseline(list);
+        floor = runFloor(list);
     } else {
-        std::thread a([&] { sleeping = runSleeping(phrase); });
-        std::thread b([&] { baseline = runBaseline(phrase); });
-        std::thread c([&] { floor = runFloor(phrase); });
+        std::thread a([&] { sleeping = runSleeping("test play (this design)", list); });
+        std::thread b([&] { baseline = runBaseline(list); });
+        std::thread c([&] { floor = runFloor(list); });
         a.join();
         b.join();
         c.join();
@@ -310,6 +333,35 @@ void runPair(const char* title, int measures, int16_t tempo, bool sequential) {
     const double ratio = percentile(absolute(baseline.lateMs), 0.99) / std::max(1e-6, percentile(absolute(sleeping.lateMs), 0.99));
     std::printf("  p99 ratio baseline / this design: %.1fx; wake-ups %.1fx fewer\n", ratio,
                 baseline.wakeupsPerSecond / std::max(1e-6, sleeping.wakeupsPerSecond));
+    printFloorGap(sleeping, floor);
+    std::fflush(stdout);
+}
+
+void runSong(int measures, bool sequential) {
+    TSong song;
+    BenchSongShape shape;
+    shape.measures = measures;
+    shape.arrangerTracks = 4;
+    shape.sequencerTracks = 2;
+    shape.rhythmTracks = 2;
+    fillBenchSong(song, shape);
+    const TPlayList list = songPlayList(song, 0);
+    std::printf("\nsong play: %d measures, 8 tracks, tempo 280 and 240 by turns every measure, %zu tempo changes\n",
+                measures, list.tempoChanges.size());
+    printHeader();
+    Result sleeping, floor;
+    if (sequential) {
+        sleeping = runSleeping("song play (this design)", list);
+        floor = runFloor(list);
+    } else {
+        std::thread a([&] { sleeping = runSleeping("song play (this design)", list); });
+        std::thread c([&] { floor = runFloor(list); });
+        a.join();
+        c.join();
+    }
+    report(sleeping);
+    report(floor);
+    printFloorGap(sleeping, floor);
     std::fflush(stdout);
 }
 
@@ -318,24 +370,29 @@ void runPair(const char* title, int measures, int16_t tempo, bool sequential) {
 int main(int argc, char** argv) {
     int measures = 200;
     int shortMeasures = 16;
+    int songMeasures = 24;
     bool sequential = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--measures") && i + 1 < argc) {
             measures = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--short-measures") && i + 1 < argc) {
             shortMeasures = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--song-measures") && i + 1 < argc) {
+            songMeasures = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--sequential")) {
             sequential = true;
         } else {
-            std::fprintf(stderr, "usage: bench_play_timing [--measures N] [--short-measures N] [--sequential]\n");
+            std::fprintf(stderr, "usage: bench_play_timing [--measures N] [--short-measures N] [--song-measures N] [--sequential]\n");
             return 2;
         }
     }
     measures = std::clamp(measures, 1, 200);
     shortMeasures = std::clamp(shortMeasures, 1, 200);
-    std::printf("Test-play timing into the recorder (lateness against the 1 ms tick clock's schedule;\n"
-                "p99 mus = against exact musical time; cpu = play thread CPU per second of music)\n");
+    songMeasures = std::clamp(songMeasures, 1, 400);
+    std::printf("Play timing into the recorder (lateness against exact musical time;\n"
+                "cpu = play thread CPU per second of music)\n");
     runPair("dense, fast", measures, 280, sequential);
     runPair("dense, moderate", shortMeasures, 120, sequential);
+    runSong(songMeasures, sequential);
     return 0;
 }

@@ -4,6 +4,11 @@
 #include "model/Myrandom.h"
 #include "model/Tccmoment.h"
 #include "model/Tnote.h"
+#include "model/Tphrase.h"
+#include "model/Tphrasefile.h"
+#include "song/Tsong.h"
+
+#include <sstream>
 
 namespace {
 
@@ -75,11 +80,35 @@ void BM_CCTrackExpand(benchmark::State& state) {
     TCCTrack t;
     for (int i = 0; i < 100; ++i) t.Add(TCCMoment(1, i * 192, 0, false, 192, 127, 1));
     for (auto _ : state) {
-        TCCTrack expanded = t.Expand();
+        TCCTrack expanded = t.Expand(100 * 192);
         benchmark::DoNotOptimize(expanded);
     }
 }
 BENCHMARK(BM_CCTrackExpand);
+
+// Reading a phrase file whose notes come in the writer's own order (position order).
+void BM_ReadPhraseFileInOrder(benchmark::State& state) {
+    TSong song;
+    TPhrase source(&song, TPhrase::TypePhrase);
+    source.SetMeasureCnt(200, false);
+    source.SetTimes(6, 4, false);
+    source.SetRollHeight(128);
+    // Four notes on every tick: up to 230,400 notes fit 200 measures of 6/4.
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i)
+        source.GetNoteTrack().Add(TNote(i / 4, static_cast<int8_t>(100 - i % 4 * 20), 12, 96, false));
+    const std::string bytes = PhraseFileBytes(source);
+    for (auto _ : state) {
+        TPhrase read(&song, TPhrase::TypePhrase);
+        std::istringstream in(bytes);
+        const TPhraseFileResult r = ReadPhraseFile(in, read, nullptr);
+        if (r.status != TPhraseFileStatus::Read || read.GetNoteTrack().Count() != count)
+            state.SkipWithError("the file did not read back");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ReadPhraseFileInOrder)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

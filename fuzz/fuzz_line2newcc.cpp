@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (m->length <= 10000) {
                 TCCTrack t;
                 t.Add(*m);
-                FUZZ_CHECK(!t.Expand().empty());
+                FUZZ_CHECK(!t.Expand(int64_t{m->position} + m->length).empty());
             }
         }
     } catch (const TQvErr& e) {

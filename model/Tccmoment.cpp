@@ -16,6 +16,9 @@ int32_t ClampedPosition(int64_t position) {
 // divides by zero or loops without end.
 int64_t StepOf(const TCCMoment& m) { return std::max<int64_t>(m.interval, 1); }
 
+// Later than any position plus length (both 32-bit), and far from overflowing in the sums below.
+constexpr int64_t kBeyondEveryTick = int64_t{1} << 40;
+
 TCCMoment SingleAt(int64_t position, int16_t value) {
     TCCMoment m;
     m.position = ClampedPosition(position);
@@ -51,32 +54,40 @@ bool TCCMoment::Precedes(const TCCMoment& other) const {
     return value > other.value;
 }
 
-std::size_t TCCTrack::ExpandedCount() const {
+std::size_t TCCTrack::ExpandedCount(int64_t lastTick) const {
+    lastTick = std::min(lastTick, kBeyondEveryTick);
     std::size_t count = 0;
     for (const TCCMoment& m : items_) {
-        if (m.IsContinuous() && m.length > 0)
-            count += static_cast<std::size_t>((int64_t{m.length} - 1) / StepOf(m) + 1);
+        if (m.position > lastTick) continue;
+        if (m.IsContinuous() && m.length > 0) {
+            const int64_t span = std::min<int64_t>(int64_t{m.length} - 1, lastTick - m.position);
+            count += static_cast<std::size_t>(span / StepOf(m) + 1);
+        }
         ++count;
     }
     return count;
 }
 
-TCCTrack TCCTrack::Expand() const {
+TCCTrack TCCTrack::Expand(int64_t lastTick) const {
+    lastTick = std::min(lastTick, kBeyondEveryTick);
     // Adding every single moment in turn to an ordered track is the same as a stable sort of
     // them in the order they were made; sorting once keeps long ramps cheap.
     std::vector<TCCMoment> work;
-    work.reserve(ExpandedCount());
+    work.reserve(ExpandedCount(lastTick));
     for (const TCCMoment& m : items_) {
+        if (m.position > lastTick) continue;
         if (!m.IsContinuous()) {
             work.push_back(m);
             continue;
         }
-        for (int64_t o = 0; o < m.length; o += StepOf(m)) {
+        const int64_t steps = std::min<int64_t>(m.length, lastTick - m.position + 1);
+        for (int64_t o = 0; o < steps; o += StepOf(m)) {
             const TCCMoment::TRampValue at = m.ValueAt(static_cast<int32_t>(o));
             if (at.status == TCCMoment::StepSounded)
                 work.push_back(SingleAt(m.position + o, at.value));
         }
-        work.push_back(SingleAt(int64_t{m.position} + m.length, m.endValue));
+        if (int64_t{m.position} + m.length <= lastTick)
+            work.push_back(SingleAt(int64_t{m.position} + m.length, m.endValue));
     }
     std::stable_sort(work.begin(), work.end(),
                      [](const TCCMoment& a, const TCCMoment& b) { return a.Precedes(b); });

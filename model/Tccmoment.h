@@ -48,10 +48,13 @@ public:
 
     // A new track of single moments, one per tick, in moment order: every continuous moment is
     // sounded at its steps and its end, and where several moments meet at one tick the largest
-    // value is kept. This track is not changed.
-    TCCTrack Expand() const;
+    // value is kept. Only ticks up to lastTick are made (test play passes TPhrase::SoundingEnd,
+    // a song span its end), so the result's size is bounded by that tick, whatever the lengths
+    // and intervals say; what lies at or before it is the same for any later lastTick. This
+    // track is not changed.
+    TCCTrack Expand(int64_t lastTick) const;
 
 private:
-    // An upper bound of the moments Expand makes before merging ticks.
-    std::size_t ExpandedCount() const;
+    // An upper bound of the moments Expand(lastTick) makes before merging ticks.
+    std::size_t ExpandedCount(int64_t lastTick) const;
 };

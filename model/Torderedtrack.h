@@ -15,16 +15,25 @@ public:
 
     // Replaces the content with copies of the other's elements, in its sequence order (no re-sort).
     void Assign(const TOrderedTrack& other) {
-        if (this != &other) items_ = other.items_;
+        if (this == &other) return;
+        items_ = other.items_;
+        ordered_ = other.ordered_;
     }
 
     // Same count and pairwise equal elements in sequence order (`selected` is not compared).
-    bool operator==(const TOrderedTrack&) const = default;
+    bool operator==(const TOrderedTrack& other) const { return items_ == other.items_; }
 
     // Inserts before the first element that `item` precedes, else appends; elements the order does
     // not separate therefore keep the order they were added in. Walks from the first element, so
     // a sequence that is out of order stays so until the next Sort. Returns the new element's index.
+    // In an ordered sequence nothing follows the last element in the order, so an element that does
+    // not precede the last one goes to the end without a walk: adding in order costs O(1).
     std::size_t Add(const T& item) {
+        if (!ordered_) ordered_ = std::is_sorted(items_.begin(), items_.end(), Order);
+        if (ordered_ && (items_.empty() || !item.Precedes(items_.back()))) {
+            items_.push_back(item);
+            return items_.size() - 1;
+        }
         auto at = std::find_if(items_.begin(), items_.end(),
                                [&item](const T& m) { return item.Precedes(m); });
         const auto inserted = items_.insert(at, item);
@@ -33,12 +42,15 @@ public:
 
     // Removes the element at `pos`; returns the position of the element that followed it.
     iterator Erase(const_iterator pos) { return items_.erase(pos); }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        ordered_ = true;
+    }
 
     // Stable: elements that the order does not separate keep their relative places.
     void Sort() {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const T& a, const T& b) { return a.Precedes(b); });
+        std::stable_sort(items_.begin(), items_.end(), Order);
+        ordered_ = true;
     }
 
     int CountSelected() const {
@@ -53,25 +65,38 @@ public:
     bool empty() const { return items_.empty(); }
     void reserve(std::size_t n) { items_.reserve(n); }
 
-    T& operator[](std::size_t i) { return items_[i]; }
+    // Writable access may reorder the elements: the next Add checks the order again.
+    T& operator[](std::size_t i) { return Writable()[i]; }
     const T& operator[](std::size_t i) const { return items_[i]; }
-    T& front() { return items_.front(); }
+    T& front() { return Writable().front(); }
     const T& front() const { return items_.front(); }
-    T& back() { return items_.back(); }
+    T& back() { return Writable().back(); }
     const T& back() const { return items_.back(); }
 
-    iterator begin() { return items_.begin(); }
-    iterator end() { return items_.end(); }
+    iterator begin() { return Writable().begin(); }
+    iterator end() { return Writable().end(); }
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
     const_iterator cbegin() const { return items_.cbegin(); }
     const_iterator cend() const { return items_.cend(); }
 
 protected:
+    // Derived operations only remove elements or change fields the order does not read, so they
+    // keep the sequence as ordered as they found it.
     std::vector<T> items_;
 
 private:
+    static bool Order(const T& a, const T& b) { return a.Precedes(b); }
+    std::vector<T>& Writable() {
+        ordered_ = false;
+        return items_;
+    }
+
+    // True when items_ is known to be in order; false means "not known".
+    bool ordered_ = true;
+
+    // The selection may take part in the order (notes).
     void SetAllSelected(bool on) {
-        for (T& m : items_) m.selected = on;
+        for (T& m : Writable()) m.selected = on;
     }
 };

@@ -1,5 +1,7 @@
 #include "model/Tphrase.h"
 
+#include <algorithm>
+
 #include "model/Globalvalue.h"
 #include "model/Tqverr.h"
 
@@ -372,6 +374,12 @@ int TPhrase::GetTotalEighths() const {
         return owner ? owner->getTotalEighths() : 0;
     }
     return MeasureCnt_ * timesEighths(Numerator_, Denominator_);
+}
+
+int64_t TPhrase::SoundingEnd() const {
+    int64_t end = Type_ == TypeSequence ? int64_t{24} * GetTotalEighths() : int64_t{MeasureTicks()} * MeasureCnt_;
+    for (const TNote& n : NoteTrack_) end = std::max(end, int64_t{n.position} + n.length);
+    return end;
 }
 
 TTimePos TPhrase::phraseTickToTimePos(int tick) const {

@@ -273,6 +273,10 @@ public:
     // The phrase's length in eighth notes: the song's length for a sequence phrase (0 without a
     // song), else MeasureCnt measures of its own Times.
     int GetTotalEighths() const;
+    // The later of the phrase's end (a sequence phrase: the song's end) and the end of the note
+    // that ends last. A controller value sent after this tick changes nothing that sounds, so
+    // control changes are expanded up to it (TCCTrack::Expand).
+    int64_t SoundingEnd() const;
 
     // A sequence phrase counts from the song's start and converts with the song's measures;
     // every other phrase with its own Times.

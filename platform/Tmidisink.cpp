@@ -54,6 +54,8 @@ TMidiSink::LongResult TTapSink::LongMsg(const uint8_t* data, std::size_t length,
 
 std::string TTapSink::Name() const { return inner_->Name(); }
 
+std::string TTapSink::OutputFailure() const { return inner_->OutputFailure(); }
+
 std::unique_ptr<TMidiSink> CreateMidiSink(const std::string& choice, std::string* error) {
     if (choice.empty() || choice == "synth") return std::make_unique<TSynthSink>();
     if (choice == "none") return std::make_unique<TNullSink>();

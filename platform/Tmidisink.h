@@ -43,6 +43,10 @@ public:
     // Why the last Open failed, for logs and the command-line player; empty when it did not fail.
     const std::string& LastError() const { return lastError_; }
 
+    // Why output was lost after the sink opened (a WAV file that could not be written to its end),
+    // or empty while nothing was lost. Safe to ask from any thread; complete once Close returned.
+    virtual std::string OutputFailure() const { return {}; }
+
 protected:
     std::string lastError_;
 };
@@ -76,6 +80,7 @@ public:
     void ShortMsg(uint32_t packed) override;
     LongResult LongMsg(const uint8_t* data, std::size_t length, std::chrono::milliseconds timeout) override;
     std::string Name() const override;
+    std::string OutputFailure() const override;
 
 private:
     std::unique_ptr<TMidiSink> inner_;

@@ -2,10 +2,13 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <sndfile.h>
 
+#include <chrono>
 #include <mutex>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,10 @@ bool fileExists(const std::string& path) {
 // The quiet default of 0.2 is meant for mixing many voices; one phrase at a time can be louder.
 constexpr double kGain = 0.8;
 
+// The WAV render: 16-bit stereo at the synthesizer's rate, in blocks of 64 frames (1.45 ms), the
+// block size of the synthesizer's own audio drivers.
+constexpr int kRenderFrames = 64;
+
 }  // namespace
 
 TSynthSink::TSynthSink() = default;
@@ -90,12 +97,11 @@ bool TSynthSink::Open() {
     }
 
     if (!wavPath_.empty()) {
-        fluid_settings_setstr(settings_, "audio.driver", "file");
-        fluid_settings_setstr(settings_, "audio.file.name", wavPath_.c_str());
-        fluid_settings_setstr(settings_, "audio.file.type", "wav");
-        driver_ = new_fluid_audio_driver(settings_, synth_);
-        driverName_ = "file";
-        if (!driver_) lastError_ = "cannot write the WAV file " + wavPath_;
+        if (!OpenWav()) {
+            Close();
+            return false;
+        }
+        return true;
     } else {
         // PulseAudio first: on current desktops it is also how PipeWire is reached.
         for (const char* name : {"pulseaudio", "alsa", "sdl2"}) {
@@ -116,7 +122,74 @@ bool TSynthSink::Open() {
     return true;
 }
 
+bool TSynthSink::OpenWav() {
+    double rate = 44100.0;
+    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    wavFile_ = sf_open(wavPath_.c_str(), SFM_WRITE, &info);
+    if (!wavFile_) {
+        lastError_ = "cannot write the WAV file " + wavPath_ + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    driverName_ = "file";
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        stopRender_ = false;
+        failure_.clear();
+    }
+    failed_ = false;
+    renderer_ = std::thread(&TSynthSink::Render, this);
+    return true;
+}
+
+void TSynthSink::Render() {
+    double rate = 44100.0;
+    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+    const auto block = std::chrono::duration<double>(kRenderFrames / rate);
+    std::vector<short> frames(2 * kRenderFrames);
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t n = 0;; ++n) {
+        // Block n is due when its time has passed since the start: in real time and without drift.
+        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(block * n);
+        {
+            std::unique_lock<std::mutex> lock(renderMutex_);
+            if (renderWake_.wait_until(lock, due, [this] { return stopRender_; })) return;
+        }
+        fluid_synth_write_s16(synth_, kRenderFrames, frames.data(), 0, 2, frames.data(), 1, 2);
+        if (sf_writef_short(wavFile_, frames.data(), kRenderFrames) != kRenderFrames) {
+            Fail(sf_strerror(wavFile_));
+            return;
+        }
+    }
+}
+
+void TSynthSink::Fail(const std::string& why) {
+    std::lock_guard<std::mutex> lock(renderMutex_);
+    if (!failed_) failure_ = "cannot write the WAV file " + wavPath_ + ": " + why;
+    failed_ = true;
+}
+
+std::string TSynthSink::OutputFailure() const {
+    if (!failed_) return {};
+    std::lock_guard<std::mutex> lock(renderMutex_);
+    return failure_;
+}
+
 void TSynthSink::Close() {
+    if (renderer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(renderMutex_);
+            stopRender_ = true;
+        }
+        renderWake_.notify_all();
+        renderer_.join();
+    }
+    // The header's sizes are written on closing; a failure there loses the file too.
+    if (wavFile_ && sf_close(wavFile_) != 0) Fail("the file could not be completed");
+    wavFile_ = nullptr;
     // The driver goes first: it renders from the synthesizer until it is deleted.
     if (driver_) delete_fluid_audio_driver(driver_);
     if (synth_) delete_fluid_synth(synth_);
@@ -127,7 +200,9 @@ void TSynthSink::Close() {
 }
 
 void TSynthSink::ShortMsg(uint32_t packed) {
-    if (!synth_) return;
+    // Nothing renders after a failed write: queued messages would only fill the synthesizer's
+    // queue and its warnings.
+    if (!synth_ || failed_) return;
     uint8_t b[3];
     ShortMsgBytes(packed, b);
     const int ch = b[0] & 0x0F;
@@ -147,6 +222,7 @@ void TSynthSink::ShortMsg(uint32_t packed) {
 
 TMidiSink::LongResult TSynthSink::LongMsg(const uint8_t* data, std::size_t length, std::chrono::milliseconds) {
     if (!synth_) return LongResult::NotOpen;
+    if (failed_) return LongResult::Failed;
     if (length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7) return LongResult::Failed;
     // The synthesizer takes the message without its F0 and F7 and acts on it before returning.
     const int rc = fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(length - 2),

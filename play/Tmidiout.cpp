@@ -1,12 +1,15 @@
 #include "play/Tmidiout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "model/Tqverr.h"
 #include "platform/Tnotice.h"
+#include "play/Tplayeventtrack.h"
 
 TMidiOut::TMidiOut(std::unique_ptr<TMidiSink> sink, TimeSource timeSource)
     : sink_(std::move(sink)), timeSource_(std::move(timeSource)) {
@@ -28,10 +31,15 @@ void TMidiOut::open(const std::string& whyNoSink) {
     ShowNotice("MIDI出力ポートを開けません", "エラー");
 }
 
-TMidiOut::~TMidiOut() {
+TMidiOut::~TMidiOut() { Close(); }
+
+void TMidiOut::Close() {
     EndTickCount();
     if (sink_ && opened_) sink_->Close();
+    opened_ = false;
 }
+
+std::string TMidiOut::OutputFailure() const { return sink_ ? sink_->OutputFailure() : std::string(); }
 
 std::string TMidiOut::SinkName() const { return sink_ ? sink_->Name() : std::string("no MIDI output"); }
 
@@ -70,33 +78,78 @@ void TMidiOut::LongMsg(const uint8_t* data, uint16_t length) {
     }
 }
 
-int64_t TMidiOut::elapsedPeriodsLocked(Clock::time_point t) const {
-    if (t <= start_) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t - start_).count() / timerPeriod_;
+namespace {
+
+constexpr int64_t kNsPerMinute = 60'000'000'000;
+
+// Ticks gained in ns nanoseconds at tempo: ns x tempo x 48 / 60e9, the whole part in integers so
+// that whole milliseconds give exactly what whole 1 ms periods give.
+double advance(int64_t ns, int16_t tempo) {
+    if (ns <= 0 || tempo <= 0) return 0.0;
+    const int64_t q = ns * tempo * 48;
+    return static_cast<double>(q / kNsPerMinute) + static_cast<double>(q % kNsPerMinute) / kNsPerMinute;
 }
 
-double TMidiOut::positionAtLocked(int64_t periods) const {
-    // periods x increment, with the product formed in integers so that whole ticks come out whole.
-    const int64_t scaled = periods * static_cast<int64_t>(tempo_) * 48 * timerPeriod_;
-    return position_ + static_cast<double>(scaled) / 60000.0;
+// The first nanosecond at which `advance` reaches distance ticks (tempo above 0).
+int64_t nsToReach(double distance, int16_t tempo) {
+    if (distance <= 0) return 0;
+    int64_t ns = static_cast<int64_t>(std::ceil(distance * kNsPerMinute / (tempo * 48.0)));
+    while (advance(ns, tempo) < distance) ++ns;
+    while (ns > 0 && advance(ns - 1, tempo) >= distance) --ns;
+    return ns;
+}
+
+}  // namespace
+
+void TMidiOut::startLocked(Clock::time_point t, double position, int16_t tempo, const std::vector<TTempoChange>& changes) {
+    position_ = position;
+    tick_ = static_cast<int>(position_);
+    tempo_ = tempo;
+    start_ = t;
+    segments_.assign(1, Segment{0, position, tempo});
+    for (const TTempoChange& c : changes) {
+        Segment& last = segments_.back();
+        if (c.tick <= last.pos) {
+            // At the start position or at the tick of the change before: the later one wins.
+            if (segments_.size() > 1 && c.tick == last.pos) last.tempo = c.tempo;
+            continue;
+        }
+        if (last.tempo <= 0) break;  // the clock never gets there
+        segments_.push_back(Segment{last.ns + nsToReach(c.tick - last.pos, last.tempo), static_cast<double>(c.tick), c.tempo});
+    }
+}
+
+const TMidiOut::Segment& TMidiOut::segmentAtLocked(int64_t ns) const {
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), ns,
+                               [](int64_t v, const Segment& s) { return v < s.ns; });
+    return *std::prev(it);
+}
+
+int64_t TMidiOut::elapsedNsLocked(Clock::time_point t) const {
+    if (t <= start_) return 0;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count();
+}
+
+double TMidiOut::positionAtLocked(Clock::time_point t) const {
+    const int64_t ns = elapsedNsLocked(t);
+    const Segment& s = segmentAtLocked(ns);
+    return s.pos + advance(ns - s.ns, s.tempo);
 }
 
 int TMidiOut::currentTickLocked(Clock::time_point t) const {
-    if (running_) tick_ = static_cast<int>(positionAtLocked(elapsedPeriodsLocked(t)));
+    if (running_) tick_ = static_cast<int>(positionAtLocked(t));
     return tick_;
 }
 
-void TMidiOut::BeginTickCount(int16_t tempo) {
+void TMidiOut::BeginTickCount(int16_t tempo) { BeginTickCount(tempo, {}); }
+
+void TMidiOut::BeginTickCount(int16_t tempo, const std::vector<TTempoChange>& changes) {
     const Clock::time_point t = now();
     std::lock_guard<std::mutex> lock(clockMutex_);
-    if (running_) {
-        position_ = positionAtLocked(elapsedPeriodsLocked(t));
-        tick_ = static_cast<int>(position_);
-    }
+    const double from = running_ ? positionAtLocked(t) : position_;
     timerPeriod_ = 1;
-    tempo_ = tempo;
     increment_ = tempo * 48.0 * timerPeriod_ / 60000.0;
-    start_ = t;
+    startLocked(t, from, tempo, changes);
     lastStart_ = t;
     running_ = true;
 }
@@ -105,8 +158,8 @@ void TMidiOut::EndTickCount() {
     const Clock::time_point t = now();
     std::lock_guard<std::mutex> lock(clockMutex_);
     if (!running_) return;
-    position_ = positionAtLocked(elapsedPeriodsLocked(t));
-    tick_ = static_cast<int>(position_);
+    const int16_t tempo = segmentAtLocked(elapsedNsLocked(t)).tempo;
+    startLocked(t, positionAtLocked(t), tempo, {});
     running_ = false;
 }
 
@@ -119,9 +172,21 @@ int TMidiOut::GetTick() const {
 void TMidiOut::SetTick(int tick) {
     const Clock::time_point t = now();
     std::lock_guard<std::mutex> lock(clockMutex_);
-    if (running_) start_ += std::chrono::milliseconds(elapsedPeriodsLocked(t) * timerPeriod_);
-    position_ = tick;
-    tick_ = tick;
+    if (!running_) {
+        position_ = tick;
+        tick_ = tick;
+        segments_.assign(1, Segment{0, position_, tempo_});
+        return;
+    }
+    // A running clock goes on from the new tick at the tempo in force; the changes still ahead of
+    // the new tick keep their ticks.
+    const int64_t ns = elapsedNsLocked(t);
+    const int16_t tempo = segmentAtLocked(ns).tempo;
+    std::vector<TTempoChange> ahead;
+    for (const Segment& s : segments_) {
+        if (s.ns > ns && s.pos > tick) ahead.push_back(TTempoChange{static_cast<int32_t>(s.pos), s.tempo});
+    }
+    startLocked(t, tick, tempo, ahead);
 }
 
 bool TMidiOut::TickCountRunning() const {
@@ -129,19 +194,23 @@ bool TMidiOut::TickCountRunning() const {
     return running_;
 }
 
+int16_t TMidiOut::CurrentTempo() const {
+    const Clock::time_point t = now();
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    if (segments_.empty()) return tempo_;
+    return segmentAtLocked(running_ ? elapsedNsLocked(t) : 0).tempo;
+}
+
 std::optional<TMidiOut::Clock::time_point> TMidiOut::TimeOfTick(int tick) const {
     std::lock_guard<std::mutex> lock(clockMutex_);
     if (!running_) return std::nullopt;
-    if (positionAtLocked(0) >= tick) return start_;
-    if (tempo_ <= 0) return Clock::time_point::max();
-    // First guess from the rate, then settle on the first period whose position reaches tick,
-    // judged by the same arithmetic GetTick uses.
-    const double perPeriod = static_cast<double>(tempo_) * 48 * timerPeriod_ / 60000.0;
-    int64_t k = static_cast<int64_t>(std::ceil((tick - position_) / perPeriod));
-    if (k < 1) k = 1;
-    while (positionAtLocked(k) < tick) ++k;
-    while (k > 1 && positionAtLocked(k - 1) >= tick) --k;
-    return start_ + std::chrono::milliseconds(k * timerPeriod_);
+    if (position_ >= tick) return start_;
+    // The last stretch that starts at or before the tick.
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), static_cast<double>(tick),
+                               [](double v, const Segment& s) { return v < s.pos; });
+    const Segment& s = *std::prev(it);
+    if (s.tempo <= 0) return Clock::time_point::max();
+    return start_ + std::chrono::nanoseconds(s.ns + nsToReach(tick - s.pos, s.tempo));
 }
 
 std::optional<TMidiOut::Clock::time_point> TMidiOut::TickCountStart() const {

@@ -2,9 +2,11 @@
 // The program's one MIDI output port and the tick clock that paces test play. Created once at
 // start-up, handed to whoever sounds notes, and destroyed last.
 //
-// The clock advances in periods of 1 ms by tempo x 48 x period / 60000 ticks each. It keeps no
-// timer thread: the number of elapsed periods is read from the monotonic clock whenever the tick
-// is asked for, so a late reader never loses time and a long play does not drift.
+// The clock advances tempo x 48 / 60 ticks a second, read from the exact elapsed monotonic time
+// whenever the tick is asked for: at whole milliseconds it reads what whole 1 ms periods of
+// tempo x 48 / 60000 ticks would, in between it is finer. It keeps no timer thread, so a late
+// reader never loses time and a long play does not drift. A tempo map changes the rate at given
+// ticks without losing or gaining time.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,8 +14,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Tmidisink.h"
+
+struct TTempoChange;
 
 class TMidiOut {
 public:
@@ -37,6 +42,11 @@ public:
     // The sink's name, and why it did not open (empty when it did).
     std::string SinkName() const;
     const std::string& OpenError() const { return openError_; }
+    // Why the sink lost output after it opened (a WAV file that could not be written), or empty.
+    std::string OutputFailure() const;
+    // Stops the clock and closes the sink now, as the destructor would: a sink finishes its
+    // output (a WAV file's header) on closing, so OutputFailure is complete afterwards.
+    void Close();
 
     // Sends a packed short message (status in bits 0-7); does nothing when the port is not open.
     void ShortMsg(uint32_t msg);
@@ -50,8 +60,11 @@ public:
     void LongMsg(const uint8_t* data, uint16_t length);
 
     // Starts the clock at tempo quarter notes per minute from the position SetTick set last.
-    // A running clock is restarted.
+    // A running clock is restarted from where it is.
     void BeginTickCount(int16_t tempo);
+    // The same, changing the rate when the clock reaches each change's tick (ascending ticks;
+    // changes at or before the start position are ignored, of several at one tick the last wins).
+    void BeginTickCount(int16_t tempo, const std::vector<TTempoChange>& changes);
     // Stops the clock; the tick keeps its last value. Harmless when it does not run.
     void EndTickCount();
     int GetTick() const;
@@ -59,8 +72,11 @@ public:
     void SetTick(int tick);
 
     bool TickCountRunning() const;
-    // The moment the running clock reaches tick (at once for a tick already reached); nullopt when
-    // the clock does not run, Clock::time_point::max() when it never will (tempo 0 or less).
+    // The tempo in force now (the last one in force when the clock stopped).
+    int16_t CurrentTempo() const;
+    // The first moment (to the nanosecond) at which the running clock reads tick (at once for a
+    // tick already reached); nullopt when the clock does not run, Clock::time_point::max() when it
+    // never will (tempo 0 or less).
     std::optional<Clock::time_point> TimeOfTick(int tick) const;
     // When the clock was last started; nullopt before the first start.
     std::optional<Clock::time_point> TickCountStart() const;
@@ -70,8 +86,16 @@ public:
 private:
     void open(const std::string& whyNoSink);
     Clock::time_point now() const { return timeSource_ ? timeSource_() : Clock::now(); }
-    int64_t elapsedPeriodsLocked(Clock::time_point t) const;
-    double positionAtLocked(int64_t periods) const;
+    // A stretch of constant tempo: from `ns` after start_ at position `pos`.
+    struct Segment {
+        int64_t ns;
+        double pos;
+        int16_t tempo;
+    };
+    void startLocked(Clock::time_point t, double position, int16_t tempo, const std::vector<TTempoChange>& changes);
+    const Segment& segmentAtLocked(int64_t ns) const;
+    int64_t elapsedNsLocked(Clock::time_point t) const;
+    double positionAtLocked(Clock::time_point t) const;
     int currentTickLocked(Clock::time_point t) const;
 
     std::unique_ptr<TMidiSink> sink_;
@@ -87,6 +111,7 @@ private:
     double increment_ = 0.0;
     double position_ = 0.0;           // accumulated position at start_ (or the frozen one)
     Clock::time_point start_{};
+    std::vector<Segment> segments_{Segment{0, 0.0, 0}};  // the first starts at 0 with position_ and tempo_
     std::optional<Clock::time_point> lastStart_;
     mutable int tick_ = 0;
 };

@@ -25,8 +25,8 @@ uint32_t pitchBend(uint8_t channel, int value) {
                         static_cast<uint8_t>((w >> 7) & 127));
 }
 
-// The controller message of kinds 0..4 with value v; the same for the event list and for the
-// start values of the set-up block.
+}  // namespace
+
 uint32_t controllerMessage(int kind, uint8_t channel, int v) {
     switch (kind) {
     case 0: return controlChange(channel, 11, v);
@@ -37,9 +37,7 @@ uint32_t controllerMessage(int kind, uint8_t channel, int v) {
     }
 }
 
-// The phrase's initial value standing in for controller `kind` when nothing comes before the
-// start tick, or kNoStartValue when it is not set.
-int16_t initialValue(const TPhrase& phrase, int kind) {
+int16_t phraseInitialValue(const TPhrase& phrase, int kind) {
     switch (kind) {
     case 0: return phrase.GetExpression() == TPhrase::NotSet ? kNoStartValue : phrase.GetExpression();
     case 1: return phrase.GetPanpot() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetPanpot();
@@ -48,8 +46,6 @@ int16_t initialValue(const TPhrase& phrase, int kind) {
     default: return phrase.GetPitchBend() == TPhrase::PitchBendNotSet ? kNoStartValue : phrase.GetPitchBend();
     }
 }
-
-}  // namespace
 
 void insertEvent(TPlayEventTrack& track, const TPlayEvent& event) { track.insert(event); }
 
@@ -114,8 +110,9 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
 
     TCCStartValues start;
     start.fill(kNoStartValue);
+    const int64_t lastTick = phrase.SoundingEnd();
     for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) {
-        const TCCTrack expanded = phrase.GetCCTrack(kind).Expand();
+        const TCCTrack expanded = phrase.GetCCTrack(kind).Expand(lastTick);
         int16_t startValue = kNoStartValue;
         for (const TCCMoment& m : expanded) {
             if (m.position < startTick) {
@@ -129,66 +126,87 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
             e.velocity = 0;
             insertEvent(events, e);
         }
-        if (kind < 5) start[static_cast<std::size_t>(kind)] = startValue == kNoStartValue ? initialValue(phrase, kind) : startValue;
+        if (kind < 5) start[static_cast<std::size_t>(kind)] = startValue == kNoStartValue ? phraseInitialValue(phrase, kind) : startValue;
     }
     return start;
 }
 
-std::vector<TSetupStep> setupBlock(const TPhrase& phrase, const TCCStartValues& startValues) {
-    std::vector<TSetupStep> steps;
-    auto shortMsg = [&](uint32_t packed) { steps.push_back({TSetupStep::Short, {}, packed, 0}); };
-    auto cc = [&](uint8_t controller, int value) { shortMsg(controlChange(0, controller, value)); };
-    auto pause = [&](int ms) { steps.push_back({TSetupStep::Pause, {}, 0, ms}); };
-
-    steps.push_back({TSetupStep::Long, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 0, 0});
-    pause(300);
+void toneSetup(const TPhrase& phrase, const TCCStartValues& startValues, uint8_t channel,
+               const std::function<void(uint32_t)>& send, const std::function<void()>& stepEnd) {
+    auto cc = [&](uint8_t controller, int value) { send(controlChange(channel, controller, value)); };
+    auto next = [&] {
+        if (stepEnd) stepEnd();
+    };
 
     cc(0, phrase.GetBankMSB());
     cc(32, phrase.GetBankLSB());
     // Program -1 names no tone: the bank goes out, the program change does not.
-    if (phrase.GetProgramNumber() >= 0) shortMsg(PackShortMsg(0xC0, dataByte(phrase.GetProgramNumber())));
-    pause(10);
+    if (phrase.GetProgramNumber() >= 0) {
+        send(PackShortMsg(static_cast<uint8_t>(0xC0 | channel), dataByte(phrase.GetProgramNumber())));
+    }
+    next();
 
     const int8_t notSet = TPhrase::NotSet;
     const int8_t notSetSigned = TPhrase::NotSetSigned;
     if (phrase.GetVolume() != notSet) cc(7, phrase.GetVolume());
-    pause(10);
+    next();
     if (phrase.GetReverb() != notSet) cc(91, phrase.GetReverb());
-    pause(10);
+    next();
     if (phrase.GetChorus() != notSet) cc(93, phrase.GetChorus());
-    pause(10);
+    next();
     if (phrase.GetPitchBendSense() != notSet) {
         cc(101, 0);
         cc(100, 0);
         cc(6, phrase.GetPitchBendSense());
         cc(38, 0);
     }
-    pause(10);
+    next();
     if (phrase.GetHarmonicContent() != notSetSigned) cc(71, phrase.GetHarmonicContent() + 64);
-    pause(10);
+    next();
     if (phrase.GetMonophonic() != notSet) {
         if (phrase.GetMonophonic() == 0) cc(127, 0); else cc(126, 0);
     }
-    pause(10);
+    next();
     if (phrase.GetPortamento() != notSet) cc(65, phrase.GetPortamento() == 0 ? 0 : 127);
-    pause(10);
+    next();
     if (phrase.GetPortamentoTime() != notSet) cc(5, phrase.GetPortamentoTime());
-    pause(10);
+    next();
     if (phrase.GetAttackTime() != notSetSigned) cc(73, phrase.GetAttackTime() + 64);
-    pause(10);
+    next();
     if (phrase.GetReleaseTime() != notSetSigned) cc(72, phrase.GetReleaseTime() + 64);
-    pause(10);
+    next();
     for (int kind = 0; kind < 5; ++kind) {
         const int16_t v = startValues[static_cast<std::size_t>(kind)];
-        if (v != kNoStartValue) shortMsg(controllerMessage(kind, 0, v));
-        pause(10);
+        if (v != kNoStartValue) send(controllerMessage(kind, channel, v));
+        next();
     }
+}
+
+std::vector<TSetupStep> setupBlock(const TPhrase& phrase, const TCCStartValues& startValues) {
+    std::vector<TSetupStep> steps;
+    steps.push_back({TSetupStep::Long, kSystemOn, 0, 0});
+    steps.push_back({TSetupStep::Pause, {}, 0, 300});
+    toneSetup(
+        phrase, startValues, 0, [&](uint32_t packed) { steps.push_back({TSetupStep::Short, {}, packed, 0}); },
+        [&] { steps.push_back({TSetupStep::Pause, {}, 0, 10}); });
     return steps;
 }
 
-void sendSetupBlock(TMidiOut& midiOut, const TPhrase& phrase, const TCCStartValues& startValues,
-                    const std::function<void(int ms)>& pause) {
-    for (const TSetupStep& step : setupBlock(phrase, startValues)) {
+TPlayList phrasePlayList(const TPhrase& phrase, int startTick) {
+    TPlayEventTrack events;
+    const TCCStartValues startValues = buildPlayEvents(phrase, startTick, events);
+    TPlayList list;
+    list.setup = setupBlock(phrase, startValues);
+    list.tempo = phrase.GetTestTempo();
+    const uint8_t channel = playChannel(phrase);
+    list.events.reserve(events.size());
+    for (const TPlayEvent& e : events) list.events.push_back({e.tick, playEventMessage(e, channel).value_or(0)});
+    list.endChannels = {0};
+    return list;
+}
+
+void sendSetupSteps(TMidiOut& midiOut, const std::vector<TSetupStep>& steps, const std::function<void(int ms)>& pause) {
+    for (const TSetupStep& step : steps) {
         switch (step.kind) {
         case TSetupStep::Long:
             midiOut.LongMsg(step.bytes.data(), static_cast<uint16_t>(step.bytes.size()));
@@ -201,4 +219,9 @@ void sendSetupBlock(TMidiOut& midiOut, const TPhrase& phrase, const TCCStartValu
             break;
         }
     }
+}
+
+void sendSetupBlock(TMidiOut& midiOut, const TPhrase& phrase, const TCCStartValues& startValues,
+                    const std::function<void(int ms)>& pause) {
+    sendSetupSteps(midiOut, setupBlock(phrase, startValues), pause);
 }

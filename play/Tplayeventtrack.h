@@ -50,15 +50,23 @@ uint8_t playChannel(const TPhrase& phrase);
 // The packed short message an event sends on the channel; nothing for kind 5.
 std::optional<uint32_t> playEventMessage(const TPlayEvent& event, uint8_t channel);
 
+// The message of controller `kind` 0..4 with value v as the phrase stores it: control change 11,
+// 10 (v + 64), 1, 74 (v + 64), or pitch bend (v + 8192). Out-of-range values go out at the nearest
+// end of the data range.
+uint32_t controllerMessage(int kind, uint8_t channel, int v);
+
 // Start values of controllers 0..4 (expression, panpot, modulation, brightness, pitch bend);
 // kNoStartValue sends nothing.
 constexpr int16_t kNoStartValue = static_cast<int16_t>(0x8000);
 using TCCStartValues = std::array<int16_t, 5>;
 
+// The phrase's initial value of controller kind 0..4, or kNoStartValue when it is not set.
+int16_t phraseInitialValue(const TPhrase& phrase, int kind);
+
 // Fills `events` with what plays from startTick on and answers the controller start values:
 // merged notes (release before sounding at one tick), one event per expanded controller moment
-// at or after startTick, and for each controller the last value before startTick or else the
-// phrase's initial value.
+// at or after startTick and at or before the phrase's SoundingEnd, and for each controller the
+// last value before startTick or else the phrase's initial value.
 TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventTrack& events);
 
 // One step of the set-up block: a system-exclusive message, a short message, or a pause.
@@ -70,12 +78,53 @@ struct TSetupStep {
     int pauseMs = 0;             // Pause
 };
 
+// General MIDI System On.
+inline const std::vector<uint8_t> kSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+// The tone and initial values of a phrase on a channel, in set-up order: bank MSB, bank LSB,
+// program (none for -1), then fifteen steps: the ten initial values and the five controller start
+// values. Unset values send nothing. stepEnd (optional) is called after the program and after
+// every step, whether it sent anything or not.
+void toneSetup(const TPhrase& phrase, const TCCStartValues& startValues, uint8_t channel,
+               const std::function<void(uint32_t)>& send, const std::function<void()>& stepEnd = nullptr);
+
 // The set-up block, in order: General MIDI System On, bank and program, then fifteen steps of
 // initial values and controller start values, each followed by a pause of 10 ms. Everything on
 // channel 0.
 std::vector<TSetupStep> setupBlock(const TPhrase& phrase, const TCCStartValues& startValues);
 
+// Sends set-up steps through the port, sleeping for their pauses (or handing them to `pause`).
+// Raises what TMidiOut::LongMsg raises.
+void sendSetupSteps(TMidiOut& midiOut, const std::vector<TSetupStep>& steps,
+                    const std::function<void(int ms)>& pause = nullptr);
+
 // Sends the set-up block through the port, sleeping for its pauses (or handing them to `pause`).
 // Raises what TMidiOut::LongMsg raises.
 void sendSetupBlock(TMidiOut& midiOut, const TPhrase& phrase, const TCCStartValues& startValues,
                     const std::function<void(int ms)>& pause = nullptr);
+
+// Everything a play thread needs: the set-up block, the tempo at the start tick and where it
+// changes after it, the timed messages, and the channels that get all notes off at the end.
+struct TTimedMsg {
+    int32_t tick;
+    uint32_t msg;  // packed short message; 0 sends nothing (play still lasts until its tick)
+    bool operator==(const TTimedMsg&) const = default;
+};
+
+struct TTempoChange {
+    int32_t tick;
+    int16_t tempo;  // quarter notes per minute
+    bool operator==(const TTempoChange&) const = default;
+};
+
+struct TPlayList {
+    std::vector<TSetupStep> setup;
+    int16_t tempo = 120;
+    std::vector<TTempoChange> tempoChanges;  // ascending ticks, all after the start tick
+    std::vector<TTimedMsg> events;           // in sending order
+    std::vector<uint8_t> endChannels;        // ascending
+};
+
+// Test play of a phrase: its set-up block, its test tempo throughout, its events on its play
+// channel; all notes off on channel 0.
+TPlayList phrasePlayList(const TPhrase& phrase, int startTick);

@@ -63,8 +63,13 @@ void readToneLines(std::istream& in, const std::string& fileName, Handle handle)
 }
 
 // Opens a file for one of the readers; reports a file that cannot be opened.
+// A FIFO, socket or device is not opened: opening or reading one can wait for ever.
 bool openToneFile(std::ifstream& in, const std::string& path, const char* reader) {
-    in.open(path, std::ios::binary);
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    const bool special = type == fs::file_type::fifo || type == fs::file_type::socket ||
+                         type == fs::file_type::block || type == fs::file_type::character;
+    if (!special) in.open(path, std::ios::binary);
     if (!in.is_open()) {
         ShowNotice("[" + baseName(path) + "]が読めませんでした。", reader);
         return false;
@@ -136,7 +141,16 @@ std::string TSynthes::DefaultFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     const fs::path dir = ec ? fs::current_path(ec) : exe.parent_path();
-    return (dir / "Tones").string() + "/";
+    return FolderFor(dir.string());
+}
+
+std::string TSynthes::FolderFor(const std::string& programFolder) {
+    const fs::path dir(programFolder);
+    const fs::path beside = dir / "Tones";
+    const fs::path installed = dir.parent_path() / "share" / "quintavard" / "Tones";
+    std::error_code ec;
+    if (!fs::is_directory(beside, ec) && fs::is_directory(installed, ec)) return installed.string() + "/";
+    return beside.string() + "/";
 }
 
 const TSynth* TSynthes::getSynth(int index) const {

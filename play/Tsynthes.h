@@ -75,8 +75,12 @@ public:
     TSynthes(const TSynthes&) = delete;
     TSynthes& operator=(const TSynthes&) = delete;
 
-    // The Tones folder beside the running program, ending in "/".
+    // The Tones folder beside the running program when there is one, else the installed one
+    // (share/quintavard/Tones beside the program's bin folder), ending in "/". Without either,
+    // the folder beside the program, so that what cannot be read is named there.
     static std::string DefaultFolder();
+    // The same choice for a given program folder.
+    static std::string FolderFor(const std::string& programFolder);
 
     int getSynthCount() const { return static_cast<int>(synths_.size()); }
     // Null when the list is empty or the index is out of range.

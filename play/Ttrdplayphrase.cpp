@@ -13,7 +13,6 @@
 #include "play/Tplayeventtrack.h"
 
 namespace {
-const uint32_t kAllNotesOff = PackShortMsg(0xB0, 123, 0);
 
 // The default timer slack of 50 us would be most of the lateness of a timed wake-up.
 constexpr unsigned long kTimerSlackNs = 1000;
@@ -35,7 +34,10 @@ int64_t threadCpuNs() {
 }  // namespace
 
 TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int startTick)
-    : midiOut_(midiOut), phrase_(phrase), startTick_(startTick), lastTick_(startTick), thread_([this] { Execute(); }) {}
+    : TTrdPlayPhrase(midiOut, [&phrase, startTick] { return phrasePlayList(phrase, startTick); }, startTick) {}
+
+TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, std::function<TPlayList()> build, int startTick)
+    : midiOut_(midiOut), build_(std::move(build)), startTick_(startTick), lastTick_(startTick), thread_([this] { Execute(); }) {}
 
 TTrdPlayPhrase::~TTrdPlayPhrase() {
     if (thread_.joinable()) thread_.join();
@@ -43,8 +45,17 @@ TTrdPlayPhrase::~TTrdPlayPhrase() {
 
 void TTrdPlayPhrase::Stop() {
     midiOut_.EndTickCount();
-    midiOut_.ShortMsg(kAllNotesOff);
+    allNotesOff();
     markStopped();
+}
+
+void TTrdPlayPhrase::allNotesOff() {
+    std::vector<uint8_t> channels;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        channels = endChannels_;
+    }
+    for (uint8_t ch : channels) midiOut_.ShortMsg(PackShortMsg(static_cast<uint8_t>(0xB0 | (ch & 0x0F)), 123, 0));
 }
 
 void TTrdPlayPhrase::markStopped() {
@@ -67,11 +78,15 @@ TTrdPlayPhrase::TStats TTrdPlayPhrase::stats() const {
 
 void TTrdPlayPhrase::Execute() {
     prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
-    TPlayEventTrack events;
+    TPlayList list;
     try {
         midiOut_.SetTick(startTick_);
-        const TCCStartValues startValues = buildPlayEvents(phrase_, startTick_, events);
-        sendSetupBlock(midiOut_, phrase_, startValues);
+        list = build_();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            endChannels_ = list.endChannels;
+        }
+        sendSetupSteps(midiOut_, list.setup);
     } catch (const TQvErr& e) {
         // Kept for the window, which reports it: without the clock, play would never move.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -89,9 +104,9 @@ void TTrdPlayPhrase::Execute() {
     }
 
     const bool realtime = raiseToRealtime();
-    midiOut_.BeginTickCount(phrase_.GetTestTempo());
+    midiOut_.BeginTickCount(list.tempo, list.tempoChanges);
     lastTick_.store(-1);
-    const uint8_t channel = playChannel(phrase_);
+    const std::vector<TTimedMsg>& events = list.events;
     long sent = 0;
     long wakeups = 0;
     auto next = events.begin();
@@ -101,7 +116,7 @@ void TTrdPlayPhrase::Execute() {
             lastTick_.store(now);
             // Everything due goes now, in order; events the clock passed while we slept go together.
             while (next != events.end() && next->tick <= now && !stopped_.load()) {
-                if (const auto msg = playEventMessage(*next, channel)) midiOut_.ShortMsg(*msg);
+                if (next->msg != 0) midiOut_.ShortMsg(next->msg);
                 ++next;
                 ++sent;
             }
@@ -120,7 +135,7 @@ void TTrdPlayPhrase::Execute() {
     }
 
     midiOut_.EndTickCount();
-    midiOut_.ShortMsg(kAllNotesOff);
+    allNotesOff();
     markStopped();
     std::lock_guard<std::mutex> lock(mutex_);
     stats_.eventsSent = sent;

@@ -1,18 +1,22 @@
 #pragma once
-// The test-play thread: builds the play events of a phrase, sends the set-up block, starts the
-// port's tick clock at the phrase's test tempo and sends every event when the clock reaches its
-// tick. Between events it sleeps until the next event's time (or until Stop), not tick by tick.
+// The play thread: builds a play list (a phrase's test play, or a song's), sends its set-up
+// block, starts the port's tick clock at its tempo with its tempo changes and sends every event
+// when the clock reaches its tick. Between events it sleeps until the next event's time (or until
+// Stop), not tick by tick.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "model/Tqverr.h"
 
 class TMidiOut;
 class TPhrase;
+struct TPlayList;
 
 class TTrdPlayPhrase {
 public:
@@ -27,12 +31,16 @@ public:
     // Starts the thread at once. The phrase is read by the thread and must not change until the
     // object is destroyed; the port must outlive it.
     TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int startTick);
+    // Plays what build makes, called on the thread (whatever it reads must not change until the
+    // object is destroyed). An exception from it ends play as an error does.
+    TTrdPlayPhrase(TMidiOut& midiOut, std::function<TPlayList()> build, int startTick);
     // Waits for the body to finish. Call Stop first to end play early.
     ~TTrdPlayPhrase();
     TTrdPlayPhrase(const TTrdPlayPhrase&) = delete;
     TTrdPlayPhrase& operator=(const TTrdPlayPhrase&) = delete;
 
-    // Ends the tick clock, sends all notes off (control change 123 on channel 0) and sets stopped.
+    // Ends the tick clock, sends all notes off (control change 123) on the play list's end channels
+    // (channel 0 while the list is still being built) and sets stopped.
     // Building and the set-up block run to their end; the release loop ends at once.
     void Stop();
     // Set when play has ended, was stopped, or failed before the release loop.
@@ -50,9 +58,10 @@ public:
 private:
     void Execute();
     void markStopped();
+    void allNotesOff();
 
     TMidiOut& midiOut_;
-    const TPhrase& phrase_;
+    const std::function<TPlayList()> build_;
     const int startTick_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> finished_{false};
@@ -61,6 +70,7 @@ private:
     mutable std::mutex mutex_;  // guards error_ and stats_, and the sleep of the release loop
     std::condition_variable wake_;
     std::optional<TQvErr> error_;
+    std::vector<uint8_t> endChannels_{0};
     TStats stats_;
 
     std::thread thread_;  // last: starts once every other member is ready

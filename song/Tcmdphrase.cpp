@@ -355,3 +355,26 @@ std::string TCmdPhrEDProp::GetName() const
     default: return "未定義の処理";
     }
 }
+
+// ---- TCmdPhrImport ----
+
+TCmdPhrImport::TCmdPhrImport(TSong* song, TPhrase* phrase, const TPhrase& imported)
+    : TCmdPhrase(song, phrase),
+      old_(std::make_unique<TPhrase>(phrase->GetOwner(), phrase->GetType())),
+      new_(std::make_unique<TPhrase>(phrase->GetOwner(), imported.GetType()))
+{
+    old_->Assign(*phrase);
+    new_->Assign(imported);
+}
+
+void TCmdPhrImport::Execute()
+{
+    phrase_->Assign(*new_);
+    Finish();
+}
+
+void TCmdPhrImport::Undo()
+{
+    phrase_->Assign(*old_);
+    Finish();
+}

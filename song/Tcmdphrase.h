@@ -5,6 +5,7 @@
 // TCmdPhrEDProp ends differently (see there). Setter errors (TQvErr) leave the phrase unchanged
 // and pass out of Execute, so TCommandRecorder::Record records nothing.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/Tccmoment.h"
@@ -174,4 +175,17 @@ private:
 
     int index_;
     uint8_t oldValue_, newValue_;
+};
+
+// Replaces the whole phrase with one read from a file: every property, the tracks, the rhythm
+// slots and the editor settings, the type included. Undo gives back the phrase as it was.
+class TCmdPhrImport : public TCmdPhrase {
+public:
+    TCmdPhrImport(TSong* song, TPhrase* phrase, const TPhrase& imported);
+    void Execute() override;
+    void Undo() override;
+    std::string GetName() const override { return "インポート"; }
+
+private:
+    std::unique_ptr<TPhrase> old_, new_;
 };

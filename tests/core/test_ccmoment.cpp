@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "model/Myrandom.h"
 #include "model/Tccmoment.h"
 
 namespace {
+
+constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
 
 // Every field, `selected` included, so that comparisons see what moment equality ignores.
 using Fields = std::tuple<int32_t, int32_t, int, bool, int32_t, int, int>;
@@ -171,7 +176,7 @@ TEST(TCCTrack, Expand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const TCCTrack expanded = Track(c.moments).Expand();
+        const TCCTrack expanded = Track(c.moments).Expand(kAll);
         EXPECT_EQ(PointsOf(expanded), c.expected);
         for (const TCCMoment& m : expanded) EXPECT_FALSE(m.IsContinuous());
     }
@@ -179,7 +184,7 @@ TEST(TCCTrack, Expand) {
 
 TEST(TCCTrack, ExpandedStepsAreFreshMomentsAndSinglesAreCopies) {
     const TCCTrack expanded =
-        Track({TCCMoment(0, 0, 9, true, 30, 77, 3), Ramp(10, 0, 4, 8, 2, true)}).Expand();
+        Track({TCCMoment(0, 0, 9, true, 30, 77, 3), Ramp(10, 0, 4, 8, 2, true)}).Expand(kAll);
     EXPECT_EQ(Contents(expanded), (std::vector<Fields>{{0, 0, 9, true, 30, 77, 3},
                                                        {0, 10, 0, false, 12, 0, 1},
                                                        {0, 12, 4, false, 12, 0, 1},
@@ -192,7 +197,7 @@ TEST(TCCTrack, ExpandLeavesTheSourceExactlyAsItWas) {
                              Ramp(20, 64, 8, -64, 3, true), Single(48, 100)});
     source[0].position = 40;  // the single of value 90, which Add put first
     const auto before = Contents(source);
-    const TCCTrack expanded = source.Expand();
+    const TCCTrack expanded = source.Expand(kAll);
     EXPECT_EQ(Contents(source), before);
     EXPECT_EQ(PointsOf(expanded),
               (Points{{0, 10}, {12, 0}, {16, 42}, {20, 85}, {23, 16}, {24, 127}, {26, -32},
@@ -203,11 +208,48 @@ TEST(TCCTrack, ExpandSurvivesIntervalsAndLengthsBelowOne) {
     // No producer makes these; expansion must still end and stay defined.
     TCCMoment noInterval = Ramp(0, 0, 3, 30, 1);
     noInterval.interval = 0;
-    EXPECT_EQ(PointsOf(Track({noInterval}).Expand()), (Points{{0, 0}, {1, 10}, {2, 20}, {3, 30}}));
+    EXPECT_EQ(PointsOf(Track({noInterval}).Expand(kAll)), (Points{{0, 0}, {1, 10}, {2, 20}, {3, 30}}));
     EXPECT_EQ(noInterval.ValueAt(2).status, TCCMoment::StepSounded);
 
     const TCCMoment point = Ramp(5, 1, 0, 9, 1);
-    EXPECT_EQ(PointsOf(Track({point}).Expand()), (Points{{5, 9}}));
+    EXPECT_EQ(PointsOf(Track({point}).Expand(kAll)), (Points{{5, 9}}));
     EXPECT_EQ(point.ValueAt(0).value, 9);
     EXPECT_EQ(point.ValueAt(1).status, TCCMoment::StepOutside);
+}
+
+TEST(TCCTrack, ExpandUpToATickKeepsExactlyWhatLiesAtOrBeforeIt) {
+    // Random tracks of singles and ramps, expanded whole and up to bounds inside ramps, on their
+    // steps and ends, before everything: the bounded result is the whole one cut at the bound.
+    TMyRandom rnd(5);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<TCCMoment> moments;
+        const int count = 1 + rnd.NextInt(5);
+        for (int i = 0; i < count; ++i) {
+            const int32_t at = rnd.NextInt(60);
+            if (rnd.NextInt(3) == 0) moments.push_back(Single(at, rnd.NextInt(128)));
+            else moments.push_back(Ramp(at, rnd.NextInt(128), 1 + rnd.NextInt(40), rnd.NextInt(128), 1 + rnd.NextInt(7)));
+        }
+        const TCCTrack track = Track(moments);
+        const Points whole = PointsOf(track.Expand(kAll));
+        for (int64_t bound : {int64_t{-1}, int64_t{0}, int64_t{rnd.NextInt(110)}, int64_t{rnd.NextInt(110)}, int64_t{100}}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", bound " << bound);
+            Points cut;
+            std::copy_if(whole.begin(), whole.end(), std::back_inserter(cut),
+                         [&](const auto& p) { return p.first <= bound; });
+            EXPECT_EQ(PointsOf(track.Expand(bound)), cut);
+        }
+    }
+}
+
+TEST(TCCTrack, AnEnormousRampExpandsOnlyUpToTheBound) {
+    // The length a file may state (two thousand million ticks, interval 1) with a two-measure bound.
+    const TCCTrack track = Track({Ramp(0, 0, 2000000000, 127, 1), Single(500, 9)});
+    const TCCTrack expanded = track.Expand(384);
+    ASSERT_EQ(expanded.Count(), 385);
+    EXPECT_EQ(expanded.back().position, 384);
+    EXPECT_EQ(expanded.back().value, track[0].ValueAt(384).value);
+    // The largest bound with a ramp at the last ticks: steps past the last tick hold there.
+    constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(PointsOf(Track({Ramp(kLast - 2, 0, 4, 40, 1)}).Expand(kAll)),
+              (Points{{kLast - 2, 0}, {kLast - 1, 10}, {kLast, 40}}));
 }

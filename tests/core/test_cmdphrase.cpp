@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Globalvalue.h"
+#include "PhraseDump.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdphrase.h"
 #include "song/Tcommand.h"
@@ -254,6 +255,40 @@ TEST_F(PhraseCommands, TrackReplacementKeepsItsOwnCopies)
     rec.Redo();
     EXPECT_EQ(phrase.GetCCTrack(3), cc);
     EXPECT_THROW(TCmdPhrChangeCCTr(&song, &phrase, cc, "x", 6), TQvErr);
+}
+
+TEST_F(PhraseCommands, ImportReplacesTheWholePhraseAndUndoGivesItBack)
+{
+    phrase.SetName("前");
+    phrase.SetEDCCID(2);
+    phrase.GetNoteTrack().Add(TNote(0, 3, 24, 96, true));
+    phrase.GetCCTrack(0).Add(TCCMoment(0, 48, 100, false, 12, 0, 1));
+    const std::string before = DumpPhrase(phrase);
+
+    auto imported = std::make_unique<TPhrase>(&song, TPhrase::TypeRhythm);
+    imported->SetName("読込");
+    imported->SetVolume(90);
+    imported->SetEDPianoRollHZoom(4);
+    imported->GetRhythmTones().setTone(2, TRhythmTone{38, "スネア"});
+    imported->GetNoteTrack().Add(TNote(96, 2, 12, 127, false));
+    const std::string after = DumpPhrase(*imported);
+    ASSERT_NE(after, before);
+
+    ResetWatch();
+    rec.Record(std::make_unique<TCmdPhrImport>(&song, &phrase, *imported));
+    imported.reset();  // the command keeps its own copy
+    EXPECT_EQ(rec.UndoName(), "インポート");
+    EXPECT_EQ(DumpPhrase(phrase), after);
+    ExpectCommonEnding(1);
+    for (int i = 0; i < 2; ++i) {
+        ResetWatch();
+        rec.Undo();
+        EXPECT_EQ(DumpPhrase(phrase), before);
+        ExpectCommonEnding(1);
+        rec.Redo();
+        EXPECT_EQ(DumpPhrase(phrase), after);
+    }
+    EXPECT_EQ(phrase.GetOwner(), &song) << "the phrase keeps its owner";
 }
 
 TEST_F(PhraseCommands, AddNoteLeavesOnlyTheNewNoteSelected)

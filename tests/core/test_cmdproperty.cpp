@@ -172,9 +172,21 @@ TEST(CommandProperty, RandomPhraseEditsUndoAndRedoExactly)
         TPhrase phrase(&song, TPhrase::TypePhrase);
         std::mt19937 rng(seed);
         Driver<TPhrase> d(phrase, rng);
+        // Phrases as files bring them: other types, tracks, tones and editor settings.
+        std::vector<std::unique_ptr<TPhrase>> files;
+        for (int type : {TPhrase::TypePhrase, TPhrase::TypeRhythm, TPhrase::TypeSequence}) {
+            auto f = std::make_unique<TPhrase>(&song, type);
+            f->SetName("file" + std::to_string(type));
+            f->SetMeasureCnt(static_cast<int16_t>(type + 1), false);
+            f->SetEDPianoRollVZoom(static_cast<uint8_t>(type));
+            f->SetBankMSB(static_cast<int8_t>(type * 3));
+            f->GetNoteTrack().Add(TNote(type * 24, static_cast<int8_t>(type), 48, 100, false));
+            f->GetCCTrack(type).Add(TCCMoment(1, 0, 10, false, 96, 100, 2));
+            files.push_back(std::move(f));
+        }
         auto make = [&]() -> std::unique_ptr<TCommand> {
             auto R = [&](int lo, int hi) { return d.Rand(lo, hi); };
-            switch (R(0, 9)) {
+            switch (R(0, 10)) {
             case 0: return std::make_unique<TCmdPhrName>(&song, &phrase, R(0, 9) == 0 ? "" : "名" + std::to_string(R(0, 99)));
             case 1: return std::make_unique<TCmdPhrSelProp>(&song, &phrase, R(0, 26), R(-70, 300));
             case 2:
@@ -205,6 +217,7 @@ TEST(CommandProperty, RandomPhraseEditsUndoAndRedoExactly)
                 return std::make_unique<TCmdPhrCngTim>(&song, &phrase, kTimesTable[static_cast<size_t>(R(0, 8))]);
             }
             case 7: return std::make_unique<TCmdPhrCngMeaCnt>(&song, &phrase, static_cast<int16_t>(R(0, 5)));
+            case 8: return std::make_unique<TCmdPhrImport>(&song, &phrase, *files[static_cast<size_t>(R(0, 2))]);
             default: return std::make_unique<TCmdPhrEDProp>(&song, &phrase, R(0, 17), static_cast<uint8_t>(R(0, 255)));
             }
         };

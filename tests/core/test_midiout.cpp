@@ -6,6 +6,7 @@
 #include "model/Tqverr.h"
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
+#include "play/Tplayeventtrack.h"
 
 using namespace std::chrono_literals;
 using Clock = TMidiOut::Clock;
@@ -62,13 +63,14 @@ const std::vector<uint8_t> kGmOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
 }  // namespace
 
-TEST(TMidiOutClock, AdvancesByTempoTimes48PerMinuteInWholePeriods) {
+TEST(TMidiOutClock, AdvancesByTempoTimes48PerMinuteFromTheExactElapsedTime) {
     struct Case { int16_t tempo; Clock::duration elapsed; int tick; };
     const Case cases[] = {
         {120, 1000ms, 96}, {120, 999ms, 95}, {120, 10ms, 0}, {120, 11ms, 1},
         {60, 1000ms, 48},  {280, 1000ms, 224}, {30, 2500ms, 60},
-        // Sub-millisecond time is not a whole period yet.
-        {120, 10999us, 0}, {120, 11999us, 1},
+        // Between whole milliseconds the clock is finer: a tick at 120 lasts 10416.67 us.
+        {120, 10416us, 0}, {120, 10417us, 1}, {120, 10999us, 1}, {120, 20833us, 1}, {120, 20834us, 2},
+        {280, 4464us, 0}, {280, 4465us, 1},
         // 200 measures of 4/4 at 280 take 171428.57 ms; no drift over the whole length.
         {280, 171428ms, 38399}, {280, 171429ms, 38400},
     };
@@ -121,7 +123,7 @@ TEST(TMidiOutClock, StartsFromSetTickAndKeepsItsValueAfterEnd) {
     EXPECT_EQ(out.GetTick(), 1096);
 }
 
-TEST(TMidiOutClock, TimeOfTickIsTheFirstPeriodThatReachesTheTick) {
+TEST(TMidiOutClock, TimeOfTickIsTheExactMusicalTimeOfTheTick) {
     for (int16_t tempo : {30, 37, 120, 280}) {
         FakeTime time;
         TMidiOut out(std::make_unique<TRecorderSink>(), time.source());
@@ -135,14 +137,59 @@ TEST(TMidiOutClock, TimeOfTickIsTheFirstPeriodThatReachesTheTick) {
             ASSERT_TRUE(at.has_value());
             time.now = *at;
             EXPECT_GE(out.GetTick(), tick) << tempo << " " << tick;
-            time.now = *at - 1us;
+            time.now = *at - 1ns;
             EXPECT_LT(out.GetTick(), tick) << tempo << " " << tick;
+            // The exact time of the tick, rounded up to the nanosecond.
+            const int64_t exactNs = ((tick - 48) * 60'000'000'000LL + tempo * 48 - 1) / (tempo * 48);
+            EXPECT_EQ(*at - start, std::chrono::nanoseconds(exactNs)) << tempo << " " << tick;
         }
     }
     FakeTime time;
     TMidiOut still(std::make_unique<TRecorderSink>(), time.source());
     still.BeginTickCount(0);
     EXPECT_EQ(still.TimeOfTick(1), Clock::time_point::max());
+}
+
+TEST(TMidiOutClock, TempoChangesTakeEffectAtTheirTicksWithoutLosingTime) {
+    FakeTime time;
+    TMidiOut out(std::make_unique<TRecorderSink>(), time.source());
+    out.SetTick(96);
+    // Ticks 96..192 at 120 (1 s), 192..240 at 60 (1 s), from 240 at 240 (a tick every 5.2 ms).
+    // Changes at or before the start are ignored; of two at one tick the later wins.
+    out.BeginTickCount(120, {{50, 30}, {96, 30}, {192, 200}, {192, 60}, {240, 240}});
+    const Clock::time_point start = time.now;
+    struct Case { Clock::duration at; int tick; int16_t tempo; };
+    const Case cases[] = {
+        {0ms, 96, 120},     {500ms, 144, 120},   {999999999ns, 191, 120}, {1s, 192, 60},
+        {1500ms, 216, 60},  {1999999999ns, 239, 60}, {2s, 240, 240},       {3s, 432, 240},
+    };
+    for (const Case& c : cases) {
+        time.now = start + c.at;
+        EXPECT_EQ(out.GetTick(), c.tick) << c.at.count();
+        EXPECT_EQ(out.CurrentTempo(), c.tempo) << c.at.count();
+    }
+    EXPECT_EQ(out.TimeOfTick(192), start + 1s);
+    EXPECT_EQ(out.TimeOfTick(216), start + 1500ms);
+    EXPECT_EQ(out.TimeOfTick(240), start + 2s);
+    EXPECT_EQ(out.TimeOfTick(432), start + 3s);
+
+    // Stopping keeps the position and the tempo in force; starting again without changes keeps
+    // the given tempo from there.
+    out.EndTickCount();
+    EXPECT_EQ(out.GetTick(), 432);
+    EXPECT_EQ(out.CurrentTempo(), 240);
+    out.BeginTickCount(60);
+    time.now += 1s;
+    EXPECT_EQ(out.GetTick(), 480);
+
+    // SetTick on a running clock keeps the changes that still lie ahead of the new tick.
+    out.SetTick(0);
+    out.BeginTickCount(120, {{96, 60}});
+    out.SetTick(48);
+    time.now += 500ms;
+    EXPECT_EQ(out.GetTick(), 96);
+    time.now += 500ms;
+    EXPECT_EQ(out.GetTick(), 120);
 }
 
 TEST(TMidiOutClock, ReadersOnOtherThreadsSeeAMonotonicTick) {

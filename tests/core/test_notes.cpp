@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <ostream>
 #include <tuple>
@@ -109,6 +110,55 @@ TEST(TNoteTrack, AddWalksFromTheFirstNoteOfAnUnsortedSequence) {
     t.Sort();
     EXPECT_EQ(Contents(t), (std::vector<Fields>{{0, 0, 24, 96, false}, {48, 0, 24, 96, false},
                                                 {96, 0, 24, 96, false}}));
+}
+
+// Adding in order takes a short cut; whatever happens between two adds (edits in place, selection,
+// sorting, erasing), every add must land where a walk from the first note puts it.
+TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
+    auto walk = [](std::vector<TNote>& ref, const TNote& n) {
+        ref.insert(std::find_if(ref.begin(), ref.end(), [&](const TNote& m) { return n.Precedes(m); }), n);
+    };
+    TMyRandom rnd(11);
+    TNoteTrack t;
+    std::vector<TNote> ref;
+    int position = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int what = rnd.NextInt(21);
+        if (what < 14 || ref.empty()) {
+            // Mostly in order, as a file is read; now and then an earlier note.
+            position += rnd.NextInt(3) * 12;
+            const TNote n = N(what == 0 ? rnd.NextInt(position + 1) : position, rnd.NextInt(8) - 4, 24,
+                              96, rnd.NextInt(6) == 0);
+            t.Add(n);
+            walk(ref, n);
+        } else if (what < 16) {
+            const std::size_t i = static_cast<std::size_t>(rnd.NextInt(static_cast<int>(ref.size())));
+            // Anywhere, also past the notes still to come.
+            t[i].position = ref[i].position = rnd.NextInt(position + 48);
+        } else if (what == 16) {
+            const bool on = rnd.NextInt(2) == 0;
+            if (on) t.SelectAll(); else t.DeselectAll();
+            for (TNote& m : ref) m.selected = on;
+        } else if (what == 17) {
+            t.back().selected = ref.back().selected = !ref.back().selected;
+        } else if (what == 18) {
+            t.Sort();
+            std::stable_sort(ref.begin(), ref.end(), [](const TNote& a, const TNote& b) { return a.Precedes(b); });
+        } else if (what == 19) {
+            // Through a track that was in order before it took a copy of this one.
+            TNoteTrack other;
+            other.Add(N(0, 0));
+            other.Assign(t);
+            t = other;
+        } else {
+            const auto i = static_cast<std::ptrdiff_t>(rnd.NextInt(static_cast<int>(ref.size())));
+            t.Erase(t.begin() + i);
+            ref.erase(ref.begin() + i);
+        }
+        std::vector<Fields> expected;
+        for (const TNote& m : ref) expected.push_back(FieldsOf(m));
+        ASSERT_EQ(Contents(t), expected) << "after step " << step;
+    }
 }
 
 TEST(TNoteTrack, SortIsStableAfterEditsInPlace) {

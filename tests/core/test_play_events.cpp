@@ -205,6 +205,36 @@ TEST_F(PlayFixture, ControllersGoBeforeNotesByKindAndExpandTheirRamps) {
                                          {48, 6, 60, 0}}));
 }
 
+TEST_F(PlayFixture, ControllerCurvesEndAtTheLaterOfThePhraseEndAndTheLastNoteEnd) {
+    // A ramp as long as a file may state it, with interval 1: only what can still sound is made.
+    struct Case { const char* why; int32_t type; int noteAt, noteLength; int64_t bound; };
+    const int64_t songEnd = int64_t{24} * owner.getTotalEighths();
+    const Case cases[] = {
+        {"the phrase's two measures", TPhrase::TypePhrase, 0, 96, 384},
+        {"a note that ends after the phrase", TPhrase::TypePhrase, 300, 200, 500},
+        {"a sequence phrase: the song's end", TPhrase::TypeSequence, 0, 96, songEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TPhrase p(&owner, c.type);
+        p.SetMeasureCnt(2, false);
+        p.GetNoteTrack().Add(TNote(c.noteAt, 0, c.noteLength, 100, false));
+        p.GetCCTrack(0).Add(TCCMoment(1, 0, 0, false, 2000000000, 127, 1));
+        ASSERT_EQ(p.SoundingEnd(), c.bound);
+        TPlayEventTrack track;
+        buildPlayEvents(p, 0, track);
+        int64_t last = -1;
+        int controllers = 0;
+        for (const TPlayEvent& e : track) {
+            if (e.kind == TPlayEvent::KindNote) continue;
+            ++controllers;
+            last = e.tick;
+        }
+        EXPECT_EQ(last, c.bound);
+        EXPECT_EQ(controllers, c.bound + 1);
+    }
+}
+
 TEST_F(PlayFixture, ControllerStartValuesComeFromBeforeTheStartOrFromTheInitialValues) {
     cc(0, 0, 100);
     cc(0, 96, 50);

@@ -145,9 +145,9 @@ TEST_F(QvplayFixture, DumpShowsEachMessageAsItGoesOutNeverEarly) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].bytes, expected[i].second) << i;
         EXPECT_GE(sent[i].tick, expected[i].first) << i;
-        // Tempo 280: a tick lasts 60000 / (280 x 48) ms; the clock reaches a tick on a whole ms.
-        const double due = std::ceil(expected[i].first * 60000.0 / (280 * 48));
-        EXPECT_GE(sent[i].ms, due) << i;
+        // Tempo 280: a tick lasts 60000 / (280 x 48) ms; the clock reaches a tick at its exact time.
+        const double due = expected[i].first * 60000.0 / (280 * 48);
+        EXPECT_GE(sent[i].ms, due - 0.001) << i;  // the dump prints whole microseconds
     }
 }
 

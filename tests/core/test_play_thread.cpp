@@ -101,9 +101,9 @@ TEST_F(ThreadFixture, SendsEveryEventInOrderNeverBeforeItsTickThenAllNotesOff) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const TRecordedMsg& m = msgs[setup + i];
             EXPECT_EQ(m.bytes, expected[i].second) << "event " << i;
-            // The first whole millisecond at which tempo 280 reaches the tick (4.46 ms a tick).
+            // The exact time at which tempo 280 reaches the tick (4.46 ms a tick).
             const int64_t ticks = expected[i].first - startTick;
-            const auto due = clockStart + std::chrono::milliseconds((ticks * 60000 + 280 * 48 - 1) / (280 * 48));
+            const auto due = clockStart + std::chrono::nanoseconds((ticks * 60'000'000'000LL + 280 * 48 - 1) / (280 * 48));
             EXPECT_GE(m.time, due) << "event " << i << " at tick " << expected[i].first;
         }
         EXPECT_EQ(msgs.back().bytes, kAllNotesOff);

@@ -57,8 +57,8 @@ TEST_F(QvplaySong, ExportRewritesTheSongAsTheProgramSavesIt) {
     EXPECT_EQ(readAll(dir.File("out.QVSong")), readAll(kExample));
 }
 
-TEST_F(QvplaySong, WithoutOptionsItSaysWhatTheSongHolds) {
-    const RunResult r = qvplay(dir, kExample);
+TEST_F(QvplaySong, SummarySaysWhatTheSongHolds) {
+    const RunResult r = qvplay(dir, kExample + " --summary");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("measures 8: 4/4 4/4 4/4 4/4 4/4 4/4 4/4 4/4\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("chord scenes 9\n"), std::string::npos) << r.out;
@@ -78,7 +78,7 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
         {cut, 1, "ソングファイルが途中で終わっています（EndSongがありません）。"},
         {dir.File("none.QVSong"), 1, "指定したファイルはありません"},
         {kExample + " --export " + dir.File("no/folder.QVSong"), 1, "[" + dir.File("no/folder.QVSong") + "]に書き込めませんでした。"},
-        {kExample + " --events", 2, "--events, --dump and --out take a phrase file"},
+        {kExample + " --summary --events", 2, "--summary goes alone"},
         {skips, 0, "1行を読み飛ばしました。最初の行（4行目）：\r\nTempo 120"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -262,3 +268,43 @@ TEST(ToneDatabase, RhythmSetTakesUpToSixteenLines) {
 }
 
 }  // namespace
+
+TEST(ToneDatabase, FifosAreReportedWithoutWaitingForAWriter) {
+    ToneFolder dir;
+    dir.WriteLines("good.QVMelTon", {"t", "Good", "h", "0,0,0,Piano"});
+    const std::vector<std::string> fifos = {dir.File("fifo.QVMelTon"), dir.File("fifo.QVRhyTon"),
+                                            dir.File(TSynthes::RhySetName)};
+    for (const std::string& f : fifos) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+    NoticeRecorder rec;
+    auto read = std::async(std::launch::async, [&] {
+        TSynthes db(dir.Path());
+        TRhythmSet set;
+        TSynthes::LoadRhySet(set, dir.File(TSynthes::RhySetName));
+        return db.getSynthCount() == 1 && db.getSynth(0)->Name == "Good" && set == TRhythmSet{};
+    });
+    if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading the folder waits on a FIFO";
+        // A writer that opens and closes each FIFO lets a blocked reader see the end.
+        for (const std::string& f : fifos) {
+            const int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_TRUE(read.get());
+    EXPECT_EQ(rec.notices, (Notices{{"[fifo.QVMelTon]が読めませんでした。", "TSynthes::LoadMelTon"},
+                                    {"[fifo.QVRhyTon]が読めませんでした。", "TSynthes::LoadRhyTon"},
+                                    {"[Init.QVRhySet]が読めませんでした。", "TSynthes::LoadRhySet"}}));
+}
+
+TEST(ToneDatabase, TheFolderBesideTheProgramComesBeforeTheInstalledOne) {
+    ToneFolder root;
+    namespace fs = std::filesystem;
+    const std::string bin = root.File("bin"), beside = root.File("bin/Tones"),
+                      installed = root.File("share/quintavard/Tones");
+    fs::create_directories(bin);
+    EXPECT_EQ(TSynthes::FolderFor(bin), beside + "/") << "neither: the folder beside, to be named";
+    fs::create_directories(installed);
+    EXPECT_EQ(TSynthes::FolderFor(bin), installed + "/");
+    fs::create_directories(beside);
+    EXPECT_EQ(TSynthes::FolderFor(bin), beside + "/");
+}

@@ -17,10 +17,11 @@
 #include "ui/common/Tdialogs.h"
 
 struct ScriptedRequest {
-    enum class Kind { Message, OpenFile, SaveFile, Window };
+    enum class Kind { Message, OpenFile, SaveFile, Window, Text };
     Kind kind = Kind::Message;
-    std::string text;     // message boxes
-    std::string caption;  // message caption, file dialog title or window title
+    std::string text;     // message boxes; the text a text question starts with
+    std::string caption;  // message caption, file dialog title, window title or text question caption
+    std::string prompt;   // text questions
     TMsgButtons buttons = TMsgButtons::Ok;
     TModalResult defaultButton = TModalResult::None;
     TFileRequest file;       // file dialogs
@@ -41,6 +42,10 @@ public:
     // The path chosen in the next file dialog; std::nullopt cancels it.
     ScriptedDialogs& AnswerFile(std::optional<std::string> path) {
         return Queue({Expect::File, TModalResult::None, std::move(path), {}});
+    }
+    // The text typed into the next text question; std::nullopt cancels it.
+    ScriptedDialogs& AnswerText(std::optional<std::string> text) {
+        return Queue({Expect::Text, TModalResult::None, std::move(text), {}});
     }
     // The next modal window is not shown: it "closes" with `result` at once.
     ScriptedDialogs& AnswerWindow(TModalResult result) { return Queue({Expect::Window, result, {}, {}}); }
@@ -89,6 +94,17 @@ protected:
         return a ? a->path : std::nullopt;
     }
 
+    std::optional<std::string> AskText(const TTextRequest& request) override {
+        ScriptedRequest r;
+        r.kind = ScriptedRequest::Kind::Text;
+        r.caption = request.caption;
+        r.prompt = request.prompt;
+        r.text = request.text;
+        requests_.push_back(r);
+        std::optional<Scripted> a = Next(Expect::Text, r);
+        return a ? a->path : std::nullopt;
+    }
+
     TModalResult RunModal(QDialog& window) override {
         ScriptedRequest r;
         r.kind = ScriptedRequest::Kind::Window;
@@ -110,11 +126,11 @@ protected:
     }
 
 private:
-    enum class Expect { Message, File, Window };
+    enum class Expect { Message, File, Window, Text };
     struct Scripted {
         Expect expect;
         TModalResult result;
-        std::optional<std::string> path;
+        std::optional<std::string> path;  // a file's path, or the text typed
         std::function<void(QDialog&)> act;
     };
 
@@ -143,6 +159,7 @@ private:
             case ScriptedRequest::Kind::OpenFile: return "open dialog [" + r.caption + "]";
             case ScriptedRequest::Kind::SaveFile: return "save dialog [" + r.caption + "]";
             case ScriptedRequest::Kind::Window: return "modal window " + r.windowName + " [" + r.caption + "]";
+            case ScriptedRequest::Kind::Text: return "text question [" + r.caption + "] \"" + r.prompt + "\"";
         }
         return "question";
     }

@@ -172,10 +172,52 @@ TEST_F(CCPropTest, IntervalFiveIsOtherAndZeroOrFortyThousandAreRefused) {
     EXPECT_EQ(messages[2].first, "間隔は数値で入力して下さい\r\n" + kHint);
     for (const auto& m : messages) EXPECT_EQ(m.second, "間隔");
 
-    // Escape while the field has the focus does nothing: neither closes nor restores.
+    // Escape in the refused field gives back the stored value, as the message promises.
     QTest::keyClick(d.EdtInterval, Qt::Key_Escape);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.EdtInterval->text(), "x1");
+    EXPECT_EQ(d.EdtInterval->text(), "5");
+    EXPECT_EQ(d.CmbInterval->currentText(), "その他");
+    EXPECT_EQ(QApplication::focusWidget(), d.EdtInterval);
+}
+
+TEST_F(CCPropTest, EnterMovesOnCheckingTheFieldAndEscapeRestoresWithoutClosing) {
+    track.Add(Ramp(0, 20, 24, 127, 2));
+    TFrmCCProp& d = Open(0);
+
+    // Enter leaves a field for the next control, which checks and keeps the typed value.
+    d.EdtValue->setFocus(Qt::TabFocusReason);
+    d.EdtValue->setText("30");
+    QTest::keyClick(d.EdtValue, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.CmbValue);
+    EXPECT_EQ(d.StoredValue(), 30);
+    QTest::keyClick(d.CmbValue, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), d.EdtLength);
+
+    // A refused value keeps the focus in its field; Escape then shows the stored value again.
+    dialogs.Answer(TModalResult::Ok);
+    d.EdtLength->setText("0");
+    QTest::keyClick(d.EdtLength, Qt::Key_Return);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].first, "長さは１より小さく出来ません\r\n" + kHint);
+    EXPECT_EQ(QApplication::focusWidget(), d.EdtLength);
+    QTest::keyClick(d.EdtLength, Qt::Key_Escape);
+    EXPECT_EQ(d.EdtLength->text(), "24");
+    QTest::keyClick(d.EdtLength, Qt::Key_Return);  // the restored value passes
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), d.CmbLength);
+
+    // Typed but not yet left: Escape gives it up; no key closes the dialog, on a button neither.
+    d.EdtEndValue->setFocus(Qt::TabFocusReason);
+    d.EdtEndValue->setText("5");
+    QTest::keyClick(d.EdtEndValue, Qt::Key_Escape);
+    EXPECT_EQ(d.EdtEndValue->text(), "127");
+    EXPECT_EQ(d.StoredEndValue(), 127);
+    d.BtnOK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.BtnOK, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.BtnCancel);
+    QTest::keyClick(d.BtnCancel, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(track[0], Ramp(0, 20, 24, 127, 2)) << "only 決定 writes the copy";
 }
 
 TEST_F(CCPropTest, LengthChecksAndPresets) {

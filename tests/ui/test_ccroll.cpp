@@ -69,6 +69,19 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers keys = {}) { QTest::keyClick(editor->CmbCCRoll, key, keys); }
 };
 
+TEST_F(CCRollTest, ARampDrawsItsStepsOnlyUpToWhereThePhraseCanSound) {
+    // One measure of 1/8 (24 ticks) with a note to tick 48 (x 224); a ramp as long as a file may
+    // state it, at the maximum, with a step every 12 ticks.
+    Phrase().SetTimes(1, 8, false);
+    Phrase().SetMeasureCnt(1, false);
+    Phrase().GetNoteTrack().Add(TNote(0, 0, 48, 100, false));
+    ASSERT_GT(Box()->width(), 128 + 2 * 72 + 2);
+    Add(0, Ramp(0, 127, 2000000000, 127, false, 12));
+    const QRgb bar = qRgb(0, 255, 0) & 0xFFFFFF;
+    for (int tick = 12; tick <= 48; tick += 12) EXPECT_EQ(Pixel(128 + 2 * tick, 80), bar) << tick;
+    for (int tick : {60, 72}) EXPECT_NE(Pixel(128 + 2 * tick, 80), bar) << "a step after the last sounding tick " << tick;
+}
+
 TEST_F(CCRollTest, DoubleClickMakesAControlChangeOnTheNearestGridLines) {
     ASSERT_GT(Box()->width(), 400);
     EXPECT_EQ(Roll().Bitmap().size(), Box()->size());

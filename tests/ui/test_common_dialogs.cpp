@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -242,7 +244,9 @@ TEST(TQtDialogs, FileDialogsCarryTheRequestAndAddTheDefaultExtension) {
     request.title.clear();
     OnModal<QFileDialog>([&](QFileDialog* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("開く"));
-        EXPECT_EQ(f->fileMode(), QFileDialog::ExistingFile);
+        // A typed name that does not exist is the window's to report, not the dialog's.
+        EXPECT_EQ(f->fileMode(), QFileDialog::AnyFile);
+        EXPECT_TRUE(f->testOption(QFileDialog::DontUseNativeDialog));
         f->selectFile(existing);
         static_cast<QDialog*>(f)->accept();  // QFileDialog::accept is protected
     });
@@ -259,4 +263,48 @@ TEST(TQtDialogs, ShowModalReturnsTheWindowsResult) {
     EXPECT_EQ(d.ShowModal(window), TModalResult::Ok);
     OnModal<TwoButtonWindow>([](TwoButtonWindow* w) { w->close(); });
     EXPECT_EQ(d.ShowModal(window), TModalResult::Cancel);
+}
+
+TEST(TQtDialogs, TextQuestionStartsWithTheTextAndCancelGivesNothing) {
+    TQtDialogs d;
+    QString title, label, start;
+    int maxLength = -1;
+    QStringList captions;
+    OnModal<QInputDialog>([&](QInputDialog* box) {
+        title = box->windowTitle();
+        label = box->labelText();
+        start = box->textValue();
+        captions << box->okButtonText() << box->cancelButtonText();
+        auto* field = box->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        maxLength = field->maxLength();
+        field->setText(QStringLiteral("ベース"));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.InputText({"トラック名の変更", "トラック名:", "伴奏", 32}), std::optional<std::string>("ベース"));
+    EXPECT_EQ(title, QStringLiteral("トラック名の変更"));
+    EXPECT_EQ(label, QStringLiteral("トラック名:"));
+    EXPECT_EQ(start, QStringLiteral("伴奏"));
+    EXPECT_EQ(maxLength, 32);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")}));
+
+    OnModal<QInputDialog>([](QInputDialog* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(d.InputText({"チャンネルの設定", "チャンネル:", "03", 0}), std::nullopt);
+}
+
+TEST(ScriptedDialogs, TextQuestionsAreRecordedAndAnsweredInOrder) {
+    ScriptedDialogs d;
+    d.AnswerText("12").AnswerText(std::nullopt);
+    EXPECT_EQ(d.InputText({"チャンネルの設定", "チャンネル:", "03", 0}), std::optional<std::string>("12"));
+    EXPECT_EQ(d.InputText({"小節の挿入", "小節数:", "1", 0}), std::nullopt);
+    ASSERT_EQ(d.Requests().size(), 2u);
+    EXPECT_EQ(d.Requests()[0].kind, ScriptedRequest::Kind::Text);
+    EXPECT_EQ(d.Requests()[0].caption, "チャンネルの設定");
+    EXPECT_EQ(d.Requests()[0].prompt, "チャンネル:");
+    EXPECT_EQ(d.Requests()[0].text, "03");
+    // A text question where a message box is expected fails the test and is cancelled.
+    d.Answer(TModalResult::Ok);
+    std::optional<std::string> answer = "unset";
+    EXPECT_NONFATAL_FAILURE(answer = d.InputText({"a", "b", "", 0}), "another kind of question");
+    EXPECT_EQ(answer, std::nullopt);
 }

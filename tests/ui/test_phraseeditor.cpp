@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "PhraseDump.h"
 #include "PhraseEditorFixture.h"
 #include "model/Globalvalue.h"
 #include "model/Tphrase.h"
+#include "model/Tphrasefile.h"
 #include "model/Tphrasetext.h"
 
 namespace {
@@ -714,4 +716,72 @@ TEST_F(PhraseEditorFileTest, ImportReportsAMissingFileAndAWrongFormatAndKeepsThe
               (std::pair<std::string, std::string>{"ファイル形式が異なります", "エラー"}));
     EXPECT_EQ(Phrase2Text(Phrase()), before);
     EXPECT_FALSE(Phrase().IsModified());
+}
+
+TEST_F(PhraseEditorFileTest, ImportIsOneCommandThatUndoesAndRedoesAmongEarlierEdits) {
+    ASSERT_TRUE(dir.isValid());
+    // The file holds a rhythm phrase: importing it changes the type, the tracks and the settings.
+    TPhrase rhythm(&owner.song, TPhrase::TypeRhythm);
+    rhythm.SetName("読込リズム");
+    rhythm.SetRhythmTones(owner.rhythmSet);
+    rhythm.SetEDPianoRollHZoom(1);
+    rhythm.GetNoteTrack().Add(TNote(12, 3, 12, 100, false));
+    rhythm.GetCCTrack(1).Add(TCCMoment(1, 0, -64, false, 96, 63, 2));
+    const std::string path = PathOf("kit.QVRhythm");
+    ASSERT_FALSE(WritePhraseFile(path, rhythm).has_value());
+
+    auto stored = std::make_unique<TPhrase>(&owner.song, TPhrase::TypePhrase);
+    stored->SetName("元");
+    ASSERT_FALSE(stored->SetMeasureCnt(4, false));
+    stored->GetNoteTrack().Add(TNote(0, 5, 48, 96, false));
+    stored->GetNoteTrack().Add(TNote(3 * 192 + 48, 7, 24, 80, false));  // cut by the measure count
+    stored->GetCCTrack(0).Add(TCCMoment(0, 2 * 192, 90, false, 12, 0, 1));
+    owner.song.SetPhrase(4, std::move(stored));
+    OpenActive(4);
+
+    // Three edits of different kinds, then the import; the phrase after each is the state of that
+    // history position.
+    std::vector<std::string> states{DumpPhrase(Phrase())};
+    TypeAndLeave(Pane().EdtName, "改名");
+    states.push_back(DumpPhrase(Phrase()));
+    owner.dialogs.Answer(TModalResult::Ok);  // notes are lost: go on
+    Pane().CmbMeasureCnt->setFocus();
+    Pick(Pane().CmbMeasureCnt, QStringLiteral("2"));
+    states.push_back(DumpPhrase(Phrase()));
+    editor->MitNoteLength[7]->trigger();
+    states.push_back(DumpPhrase(Phrase()));
+    owner.dialogs.AnswerFile(path);
+    editor->MitPEImport->trigger();
+    states.push_back(DumpPhrase(Phrase()));
+
+    ASSERT_EQ(editor->History().Count(), 4);
+    for (size_t i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]) << "step " << i;
+    EXPECT_EQ(Phrase2Text(Phrase()), Phrase2Text(rhythm));
+    EXPECT_TRUE(Phrase().IsModified());
+    EXPECT_EQ(Text(editor->windowTitle()), "フレーズエディタ[04.読込リズム]");
+    EXPECT_EQ(editor->CmbCCSelect->count(), 2) << "a rhythm phrase offers two kinds";
+    emit editor->MitEdit->aboutToShow();
+    EXPECT_EQ(Text(editor->MitUndo->text()), "インポートを元に戻す(&U)");
+
+    for (int i = 3; i >= 0; --i) {
+        emit editor->MitEdit->aboutToShow();
+        editor->MitUndo->trigger();
+        EXPECT_EQ(DumpPhrase(Phrase()), states[static_cast<size_t>(i)]) << "after undo to " << i;
+        if (i == 3) {
+            EXPECT_EQ(Text(editor->windowTitle()), "フレーズエディタ[04.改名]");
+            EXPECT_EQ(editor->CmbCCSelect->count(), 5);
+            emit editor->MitEdit->aboutToShow();
+            EXPECT_EQ(Text(editor->MitRedo->text()), "インポートをやり直す(&R)");
+        }
+    }
+    emit editor->MitEdit->aboutToShow();
+    EXPECT_FALSE(editor->MitUndo->isEnabled());
+    for (size_t i = 1; i < states.size(); ++i) {
+        emit editor->MitEdit->aboutToShow();
+        editor->MitRedo->trigger();
+        EXPECT_EQ(DumpPhrase(Phrase()), states[i]) << "after redo to " << i;
+    }
+    EXPECT_EQ(editor->CmbCCSelect->count(), 2);
+    // The tone was sent once, by the import itself; undo and redo send nothing.
+    EXPECT_EQ(owner.recorder->Messages().size(), 3u);
 }

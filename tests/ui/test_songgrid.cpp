@@ -493,3 +493,35 @@ TEST_F(SongGridTest, CaretBlinksEverySecondAndRepaintsItsRectangle) {
 }
 
 }  // namespace
+
+TEST_F(SongGridTest, TheCursorAndTheViewStayInsideASongThatChangedItsShape) {
+    SetMeasures({1, 1, 1, 1});
+    AddTracks(1, 2, 2);
+    Build(600, 120);
+    grid.PlaceCursor(kSEKindRhythm, 1, 30);
+    grid.SetFirstStep(grid.MeasureToStep(3, 0));
+    grid.SetFirstLine(grid.ScrollLineCount() - 1);
+
+    // Fewer tracks and measures: the cursor goes to the group's last track and the song's end, the
+    // view to the song's end (as far as the wheel scrolls) and to the last line there is.
+    song.removeTrack(TTrackKind::Rhythm, 1);
+    song.clearMeasures();
+    song.addMeasure(TMeasure(1));
+    song.addMeasure(TMeasure(0));
+    grid.KeepCursorValid();
+    EXPECT_EQ(grid.GetCursorKind(), kSEKindRhythm);
+    EXPECT_EQ(grid.GetCursorIndex(), 0);
+    EXPECT_EQ(grid.GetCursorStep(), 14);
+    EXPECT_EQ(grid.GetFirstStep(), 14);
+    EXPECT_EQ(grid.GetFirstLine(), grid.ScrollLineCount() - 1);
+
+    // A group left without tracks puts the cursor on the chord row; a step inside stays.
+    song.removeTrack(TTrackKind::Rhythm, 0);
+    grid.PlaceCursor(kSEKindRhythm, 0, 5);
+    EXPECT_EQ(grid.GetCursorKind(), kSEKindChord);
+    EXPECT_EQ(grid.GetCursorIndex(), 0);
+    EXPECT_EQ(grid.GetCursorStep(), 5);
+    grid.PlaceCursor(kSEKindArranger, 7, -3);
+    EXPECT_EQ(grid.GetCursorIndex(), 1);
+    EXPECT_EQ(grid.GetCursorStep(), 0);
+}

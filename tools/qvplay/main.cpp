@@ -23,7 +23,9 @@
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
 #include "song/Tsong.h"
+#include "playlist.h"
 #include "song.h"
+#include "songplay.h"
 
 namespace {
 
@@ -31,15 +33,18 @@ const char* const kUsage =
     "usage: qvplay FILE [--from TICK] [--out SINK] [--dump]\n"
     "       qvplay FILE --events [--from TICK]\n"
     "       qvplay FILE --export OUT\n"
+    "       qvplay FILE --smf OUT\n"
+    "       qvplay SONG --summary\n"
     "\n"
-    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence), or a song file\n"
-    "                (.QVSong: --export rewrites it; alone, a summary of what it holds)\n"
+    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
     "  --out SINK    synth, wav:PATH, alsa, alsa:CLIENT:PORT or none\n"
     "                (default: $QUINTAVARD_MIDI_OUT, else synth)\n"
     "  --dump        while playing, print each message: tick, ms since the clock started, bytes\n"
     "  --events      print what test play would send, without sound and without waiting\n"
-    "  --export OUT  write the phrase as the program writes phrase files\n";
+    "  --export OUT  write the phrase or song as the program writes its files\n"
+    "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
+    "  --summary     say what a song file holds\n";
 
 struct Options {
     std::string file;
@@ -48,12 +53,19 @@ struct Options {
     bool dump = false;
     bool events = false;
     std::optional<std::string> exportPath;
+    std::optional<std::string> smfPath;
+    bool summary = false;
 };
 
-enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2, kInterrupted = 130 };
+enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
 
-volatile sig_atomic_t gInterrupted = 0;
-void onInterrupt(int) { gInterrupted = 1; }
+// Standard output that could not be written (a full disk, /dev/full): said once, exit 1.
+bool outputFailed(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+    std::fprintf(stderr, "qvplay: cannot write %s to standard output: %s\n", what, std::strerror(errno ? errno : EIO));
+    return true;
+}
+
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "qvplay: %s\n%s", why.c_str(), kUsage);
@@ -92,6 +104,12 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError("--export needs a file name");
             o->exportPath = v;
+        } else if (arg == "--smf") {
+            const char* v = value();
+            if (!v) return usageError("--smf needs a file name");
+            o->smfPath = v;
+        } else if (arg == "--summary") {
+            o->summary = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->file.empty()) {
@@ -101,7 +119,9 @@ int parseOptions(int argc, char** argv, Options* o) {
         }
     }
     if (o->file.empty()) return usageError("no phrase file given");
-    if (o->exportPath && (o->events || o->dump || o->out)) return usageError("--export goes alone");
+    if (o->exportPath && (o->events || o->dump || o->out || o->smfPath || o->summary)) return usageError("--export goes alone");
+    if (o->smfPath && (o->events || o->dump || o->out || o->summary)) return usageError("--smf goes alone");
+    if (o->summary && (o->events || o->dump || o->out)) return usageError("--summary goes alone");
     if (o->events && (o->dump || o->out)) return usageError("--events neither plays nor dumps");
     return kOk;
 }
@@ -135,76 +155,14 @@ int printEvents(const TPhrase& phrase, int from) {
     const uint8_t channel = playChannel(phrase);
     for (const TPlayEvent& e : events) {
         if (const auto msg = playEventMessage(e, channel)) std::printf("%d %s\n", e.tick, hexShort(*msg).c_str());
+        if (std::ferror(stdout)) break;
     }
     std::printf("end %s\n", hexShort(PackShortMsg(0xB0, 123, 0)).c_str());
-    return kOk;
-}
-
-bool synthesizerChoice(const std::string& choice) {
-    return choice.empty() || choice == "synth" || choice.rfind("wav:", 0) == 0;
+    return outputFailed("the events") ? kFailed : kOk;
 }
 
 int play(const TPhrase& phrase, const Options& o) {
-    const std::string choice = o.out ? *o.out : MidiSinkChoiceFromEnvironment();
-    std::string why;
-    std::unique_ptr<TMidiSink> sink = CreateMidiSink(choice, &why);
-    if (!sink) {
-        std::fprintf(stderr, "qvplay: %s\n", why.c_str());
-        return kFailed;
-    }
-
-    TMidiOut* port = nullptr;  // the dump listener reads the clock of the port that owns it
-    std::mutex printMutex;
-    if (o.dump) {
-        sink = std::make_unique<TTapSink>(std::move(sink), [&](const uint8_t* data, std::size_t length) {
-            const int tick = port ? port->GetTick() : o.from;
-            const auto start = port ? port->TickCountStart() : std::nullopt;
-            std::string ms = "-";
-            if (start) {
-                char buf[32];
-                const double elapsed =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *start).count();
-                std::snprintf(buf, sizeof buf, "%.3f", elapsed);
-                ms = buf;
-            }
-            std::lock_guard<std::mutex> lock(printMutex);
-            std::printf("%d %s %s\n", tick, ms.c_str(), hex(data, length).c_str());
-            std::fflush(stdout);
-        });
-    }
-
-    TMidiOut midiOut(std::move(sink));
-    if (!midiOut.IsOpen()) {
-        std::fprintf(stderr, "qvplay: no sound through %s: %s\n", midiOut.SinkName().c_str(), midiOut.OpenError().c_str());
-        return kFailed;
-    }
-    port = &midiOut;
-
-    struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-
-    int code = kOk;
-    {
-        TTrdPlayPhrase player(midiOut, phrase, o.from);
-        while (!player.stopped()) {
-            if (gInterrupted) {
-                player.Stop();
-                code = kInterrupted;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (const auto error = player.error()) {
-            std::fprintf(stderr, "qvplay: %s\n", error->Message().c_str());
-            code = kFailed;
-        }
-    }
-    // Let the synthesizer's last notes ring out before the port closes.
-    if (code == kOk && synthesizerChoice(choice)) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    port = nullptr;
-    return code;
+    return PlayList([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
 }
 
 }  // namespace
@@ -220,9 +178,10 @@ int main(int argc, char** argv) {
 
     const TSynthes tones(TSynthes::DefaultFolder());
     if (IsSongFile(o.file)) {
-        if (o.events || o.dump || o.out) return usageError("--events, --dump and --out take a phrase file");
-        return RunSongFile(o.file, o.exportPath, &tones);
+        if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
+        return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
     }
+    if (o.summary) return usageError("--summary takes a song file");
     TSong song;  // eight measures of 4/4: where a sequence phrase's positions count from
     TPhrase phrase(&song, TPhrase::TypePhrase);
     const TPhraseFileResult read = ReadPhraseFile(o.file, phrase, &tones);
@@ -232,6 +191,7 @@ int main(int argc, char** argv) {
         return kFailed;
     }
 
+    if (o.smfPath) return WritePhraseSmfFile(*o.smfPath, phrase);
     if (o.exportPath) {
         if (const auto notice = WritePhraseFile(*o.exportPath, phrase)) {
             std::fprintf(stderr, "qvplay: %s\n", notice->text.c_str());

@@ -55,6 +55,10 @@ std::optional<std::string> TDialogs::SaveFileName(const TFileRequest& request) {
 
 TModalResult TDialogs::ShowModal(QDialog& window) { return RunModal(window); }
 
+std::optional<std::string> TDialogs::InputText(const TTextRequest& request) { return AskText(request); }
+
+std::optional<std::string> TDialogs::AskText(const TTextRequest&) { return std::nullopt; }
+
 void CloseModal(QDialog& window, TModalResult result) { window.done(static_cast<int>(result)); }
 
 TModalResult ModalResultOf(int dialogCode) {

@@ -23,6 +23,14 @@ struct TMessageRequest {
     TModalResult defaultButton = TModalResult::None;  // filled in by TDialogs: never None when asked
 };
 
+// A line of text to type: a caption, a prompt above the field and the text it starts with.
+struct TTextRequest {
+    std::string caption;
+    std::string prompt;
+    std::string text;
+    int maxLength = 0;  // UTF-16 code units the field takes; 0: no limit
+};
+
 enum class TFileDialogKind { Open, Save };
 
 struct TFileRequest {
@@ -51,10 +59,15 @@ public:
     // Runs a window modally until it closes; a window closed by Escape or its close box gives Cancel.
     TModalResult ShowModal(QDialog& window);
 
+    // The text typed and confirmed with OK, or nothing when the person cancelled.
+    std::optional<std::string> InputText(const TTextRequest& request);
+
 protected:
     virtual TModalResult AskMessage(const TMessageRequest& request) = 0;
     virtual std::optional<std::string> AskFileName(TFileDialogKind kind, const TFileRequest& request) = 0;
     virtual TModalResult RunModal(QDialog& window) = 0;
+    // A seam that cannot ask for text answers as if the person cancelled.
+    virtual std::optional<std::string> AskText(const TTextRequest& request);
 };
 
 // The buttons of a set, in the toolkit's order: OkCancel gives Ok, Cancel.

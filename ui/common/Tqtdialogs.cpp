@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -62,7 +64,11 @@ std::optional<std::string> TQtDialogs::AskFileName(TFileDialogKind kind, const T
                           : save                 ? QStringLiteral("名前を付けて保存")
                                                  : QStringLiteral("開く"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The open dialog takes a typed name that does not exist, too: the window decides what a
+    // missing file means and says so in its own words. Qt's own dialog, not the desktop's, so that
+    // this holds on every desktop.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
@@ -76,6 +82,21 @@ std::optional<std::string> TQtDialogs::AskFileName(TFileDialogKind kind, const T
 }
 
 TModalResult TQtDialogs::RunModal(QDialog& window) { return ModalResultOf(window.exec()); }
+
+std::optional<std::string> TQtDialogs::AskText(const TTextRequest& request) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(FromUtf8(request.caption));
+    dialog.setLabelText(FromUtf8(request.prompt));
+    dialog.setTextValue(FromUtf8(request.text));
+    dialog.setOkButtonText(ButtonCaption(TModalResult::Ok));
+    dialog.setCancelButtonText(ButtonCaption(TModalResult::Cancel));
+    if (request.maxLength > 0) {
+        if (QLineEdit* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(request.maxLength);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
 
 QStringList QtNameFilters(const std::string& filter) {
     const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));

@@ -11,6 +11,7 @@ protected:
     TModalResult AskMessage(const TMessageRequest& request) override;
     std::optional<std::string> AskFileName(TFileDialogKind kind, const TFileRequest& request) override;
     TModalResult RunModal(QDialog& window) override;
+    std::optional<std::string> AskText(const TTextRequest& request) override;
 };
 
 // "description|pattern;pattern|..." as Qt name filters ("description (pattern pattern)"). A

@@ -109,6 +109,11 @@ void TFrmCCProp::BuildControls() {
         button->setDefault(false);
     }
 
+    for (QWidget* control : std::initializer_list<QWidget*>{CmbCCType, EdtValue, CmbValue, EdtLength, CmbLength,
+                                                            EdtEndValue, CmbEndValue, EdtInterval, CmbInterval,
+                                                            BtnOK, BtnCancel})
+        control->installEventFilter(this);
+
     connect(CmbCCType, &QComboBox::activated, this, &TFrmCCProp::CmbCCTypeChange);
     connect(CmbValue, &QComboBox::activated, this,
             [this](int index) { CmbValueChange(CmbValue, EdtValue, value_, index); });
@@ -296,12 +301,18 @@ void TFrmCCProp::CmbIntervalChange(int index) {
 
 // ---- keys and buttons ----
 
+bool TFrmCCProp::eventFilter(QObject* watched, QEvent* event) {
+    // The form sees its controls' keys first: Enter moves on, Escape shows the stored values.
+    if (event->type() == QEvent::KeyPress &&
+        HandlePropertyDialogKey(*this, *static_cast<QKeyEvent*>(event), [this] { ShowValues(); })) {
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFrmCCProp::keyPressEvent(QKeyEvent* event) {
-    // The dialog handles Enter and Escape only while it has the focus itself; in a control they
-    // do nothing (neither closes the dialog).
-    const QWidget* focus = focusWidget();
-    if ((!focus || focus == this) && HandlePropertyDialogKey(*this, *event, [this] { ShowValues(); })) return;
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+    // The same keys while the form itself has the focus; neither closes the dialog.
+    if (HandlePropertyDialogKey(*this, *event, [this] { ShowValues(); })) return;
     QDialog::keyPressEvent(event);
 }
 

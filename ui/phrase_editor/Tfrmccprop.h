@@ -44,6 +44,7 @@ public:
     QPushButton* BtnCancel = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

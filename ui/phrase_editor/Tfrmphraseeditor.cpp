@@ -22,6 +22,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/Tpeeditmenu.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
@@ -53,7 +54,10 @@ std::string PhraseNumberText(int number) {
 }  // namespace
 
 TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
-    : QMainWindow(parent), owner_(owner), phrase_(std::make_unique<TPhrase>(&owner.Song(), TPhrase::TypePhrase)) {
+    : QMainWindow(parent),
+      owner_(owner),
+      phrase_(std::make_unique<TPhrase>(&owner.Song(), TPhrase::TypePhrase)),
+      parts_({*this, *this, owner, phrase_, phraseNumber_, history_, pianoRoll_, ccRoll_}) {
     // Every phrase editor is a top-level window with its own task-bar entry.
     setWindowFlag(Qt::Window, true);
     setObjectName("FrmPhraseEditor");
@@ -64,8 +68,13 @@ TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
     BuildPopupMenus();
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     setMinimumSize(277, 256);
-    AttachPianoRoll(std::make_unique<TPEPianoRoll>(*this));
-    AttachCCRoll(std::make_unique<TPECCRoll>(*this));
+    parts_.SetControls({{PbxPianoRoll, CmbPianoRoll, PomPianoRoll, PomPianoRollItems},
+                        {PbxCCRoll, CmbCCRoll, PomCCRoll, PomCCRollItems},
+                        ScbPianoRollH,
+                        ScbPianoRollV,
+                        StbPanels});
+    AttachPianoRoll(std::make_unique<TPEPianoRoll>(parts_));
+    AttachCCRoll(std::make_unique<TPECCRoll>(parts_));
 
     AttachToPhrase();
     Song().Attach(this);
@@ -89,7 +98,7 @@ TSong& TFrmPhraseEditor::Song() { return owner_.Song(); }
 
 TDialogs& TFrmPhraseEditor::Dialogs() { return owner_.Dialogs(); }
 
-void TFrmPhraseEditor::RecordCommand(std::unique_ptr<TCommand> command) { history_.Record(std::move(command)); }
+void TFrmPhraseEditor::RecordCommand(std::unique_ptr<TCommand> command) { parts_.RecordCommand(std::move(command)); }
 
 TPhrase* TFrmPhraseEditor::SongPhrase(int number) {
     try {
@@ -111,7 +120,7 @@ void TFrmPhraseEditor::BuildControls() {
     ScrProperty->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrProperty->setFrameShape(QFrame::StyledPanel);
     ScrProperty->viewport()->setMouseTracking(true);
-    Pane = new TPEPropertyPane(*this);
+    Pane = new TPEPropertyPane(parts_);
     Pane->setMouseTracking(true);
     ScrProperty->setWidget(Pane);
 
@@ -224,11 +233,37 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
     UpdateView();
 }
 
+void TFrmPhraseEditor::Renumber(int phraseNumber) {
+    phraseNumber_ = phraseNumber;
+    UpdateView();
+}
+
+void TFrmPhraseEditor::Abandon() {
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->SetModified(false);
+    hide();
+}
+
+void TFrmPhraseEditor::Reload() {
+    const TPhrase* stored = SongPhrase(phraseNumber_);
+    if (stored == nullptr) return;
+    DetachFromPhrase();
+    history_.Clear();
+    phrase_->Assign(*stored);
+    phrase_->SetModified(false);
+    if (pianoRoll_) pianoRoll_->Reset();
+    if (ccRoll_) ccRoll_->Reset();
+    AttachToPhrase();
+    UpdateView();
+}
+
 void TFrmPhraseEditor::FillCCSelect() {
     static const char* const kinds[] = {"エクスプレッション", "パンポット", "モジュレーション",
                                         "ブライトネス", "ピッチベンド", "テンポ"};
     const int type = phrase_->GetType();
     const int count = type == TPhrase::TypeRhythm ? 2 : type == TPhrase::TypeSequence ? 6 : 5;
+    if (CmbCCSelect->count() == count) return;
     CmbCCSelect->clear();
     for (int i = 0; i < count; ++i) CmbCCSelect->addItem(QString::fromUtf8(kinds[i]));
 }
@@ -243,6 +278,7 @@ void TFrmPhraseEditor::UpdateView() {
     SetStatusText(1, QStringLiteral("ﾏｳｽｶｰｿﾙ/"));
     UpdateMenuChecks();
 
+    FillCCSelect();  // an import or its undo may have changed the type
     CmbCCSelect->setCurrentIndex(p.GetEDCCID() < CmbCCSelect->count() ? p.GetEDCCID() : -1);
     if (ccRoll_) ccRoll_->SetCCKind(p.GetEDCCID());
 
@@ -364,19 +400,33 @@ void TFrmPhraseEditor::AttachCCRoll(std::unique_ptr<TPECCRollBase> roll) {
 
 QString TFrmPhraseEditor::StatusText(int panel) const { return StbPanels.at(panel)->text(); }
 
-void TFrmPhraseEditor::SetStatusText(int panel, const QString& text) { StbPanels.at(panel)->setText(text); }
+void TFrmPhraseEditor::SetStatusText(int panel, const QString& text) { parts_.SetStatusText(panel, text); }
 
-void TFrmPhraseEditor::SetHorizontalScroll(int eighths) { ScbPianoRollH->setValue(eighths); }
+void TFrmPhraseEditor::SetHorizontalScroll(int eighths) { parts_.SetHorizontalScroll(eighths); }
 
-QWidget* TFrmPhraseEditor::ActiveControl() const { return focusWidget(); }
+QWidget* TFrmPhraseEditor::ActiveControl() const { return parts_.ActiveControl(); }
 
-void TFrmPhraseEditor::SetActiveControl(QWidget* control) {
-    if (control) {
-        control->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget* current = focusWidget()) {
-        current->clearFocus();
-    }
+void TFrmPhraseEditor::SetActiveControl(QWidget* control) { parts_.SetActiveControl(control); }
+
+void TFrmPhraseEditor::SendPhraseTone() { parts_.SendPhraseTone(); }
+
+// ---- Edit menu ----
+
+void TFrmPhraseEditor::MitEditClick() {
+    UpdateEditMenu(parts_, {MitUndo, MitRedo, MitCut, MitCopy, MitPaste, MitSelectAll});
 }
+
+void TFrmPhraseEditor::MitUndoClick() { EditUndo(parts_); }
+
+void TFrmPhraseEditor::MitRedoClick() { EditRedo(parts_); }
+
+void TFrmPhraseEditor::MitCutClick() { EditCut(parts_); }
+
+void TFrmPhraseEditor::MitCopyClick() { EditCopy(parts_); }
+
+void TFrmPhraseEditor::MitPasteClick() { EditPaste(parts_); }
+
+void TFrmPhraseEditor::MitSelectAllClick() { EditSelectAll(parts_); }
 
 // ---- write back and closing ----
 

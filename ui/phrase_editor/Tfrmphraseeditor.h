@@ -7,8 +7,9 @@
 //   Tfrmphraseeditor.cpp  construction, Open, UpdateView, layout, closing, window-level keys,
 //                         wheel, scroll bars, timer
 //   Tpemenus.cpp          the main and popup menus and the editor-setting items
-//   Tpeeditmenu.cpp       the Edit menu: Undo/Redo captions, enabled states, edit commands
-//   Tpefilecmd.cpp        import and export of phrase files
+//   Tpeeditmenu.*         the Edit menu: Undo/Redo captions, enabled states, edit commands
+//                         (through TPEOwner)
+//   Tpefilecmd.*          import and export of phrase files (through TPEOwner)
 //   Tpepropertypane.*     the property pane inside ScrProperty
 #include <QMainWindow>
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "model/Tsubject.h"
 #include "song/Tcommand.h"
+#include "ui/phrase_editor/Tpewindowowner.h"
 
 class QAction;
 class QComboBox;
@@ -32,7 +34,6 @@ class TPECCRollBase;
 class TPEPropertyPane;
 class TPERoll;
 class TPhrase;
-class TPhraseEditorOwner;
 class TSong;
 
 class TFrmPhraseEditor : public QMainWindow, public TObserverForm {
@@ -53,30 +54,39 @@ public:
 
     // Loads song phrase `phraseNumber` (or a new phrase for an empty number) and shows the window.
     void Open(int phraseNumber);
+    // The song phrase moved to another number (its sequencer track moved): the editor writes there
+    // from now on and keeps its working phrase and undo state.
+    void Renumber(int phraseNumber);
+    // The song phrase is gone (its sequencer track left the song): hides the window, giving up the
+    // working phrase and its undo state without asking, as there is nothing to write them to.
+    void Abandon();
+    // Loads the song phrase again into the working phrase (a song edit moved its notes), dropping
+    // the undo state; the view keeps its scroll.
+    void Reload();
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
 
-    // ---- services for the property pane and the rolls ----
+    // ---- services of the window; its parts (property pane, rolls, file commands, Edit menu) are
+    // given a TPEWindowOwner over the same state instead ----
     TPhrase& Phrase() { return *phrase_; }
     const TPhrase& Phrase() const { return *phrase_; }
     int PhraseNumber() const { return phraseNumber_; }
     TSong& Song();
     TPhraseEditorOwner& Owner() { return owner_; }
     TDialogs& Dialogs();
-    TCommandRecorder& History() { return history_; }
-    // Records a phrase command in the editor's history; a TQvErr from its Execute passes, with
-    // nothing recorded.
     void RecordCommand(std::unique_ptr<TCommand> command);
-    QString StatusText(int panel) const;
-    void SetStatusText(int panel, const QString& text);
     // Sends the phrase's bank select and program change on channel 1 when the port is open, so
     // that the port plays the phrase's tone again.
     void SendPhraseTone();
-    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
-    void SetHorizontalScroll(int eighths);
     // The control that has the keyboard focus in this window (VCL's ActiveControl); may be null.
     QWidget* ActiveControl() const;
     void SetActiveControl(QWidget* control);
+    void SetStatusText(int panel, const QString& text);
+    // Sets ScbPianoRollH, which scrolls and repaints both rolls.
+    void SetHorizontalScroll(int eighths);
+
+    TCommandRecorder& History() { return history_; }
+    QString StatusText(int panel) const;
 
     // A roll takes over its panel's paint box; the editor owns it from then on.
     void AttachPianoRoll(std::unique_ptr<TPERoll> roll);
@@ -119,6 +129,7 @@ public:
     QMenu* MitNewCC = nullptr;
     QAction* MitPEImport = nullptr;
     QAction* MitPEExport = nullptr;
+    QAction* MitPESmfExport = nullptr;
     QAction* MitPEUpdate = nullptr;
     QAction* MitPEClose = nullptr;
     QAction* MitUndo = nullptr;
@@ -195,7 +206,7 @@ private:
     void MitBackgroundClick(QAction* item, int index);
     void CmbCCSelectChange(int index);
 
-    // Tpeeditmenu.cpp
+    // The Edit menu's handlers (Tpeeditmenu.*)
     void MitEditClick();
     void MitUndoClick();
     void MitRedoClick();
@@ -203,10 +214,6 @@ private:
     void MitCopyClick();
     void MitPasteClick();
     void MitSelectAllClick();
-
-    // Tpefilecmd.cpp
-    void MitPEExportClick();
-    void MitPEImportClick();
 
     TPhraseEditorOwner& owner_;
     std::unique_ptr<TPhrase> phrase_;
@@ -216,4 +223,5 @@ private:
     std::unique_ptr<TPECCRollBase> ccRoll_;
     bool destroying_ = false;
     bool attachedToPhrase_ = false;
+    TPEWindowOwner parts_;  // over the members above
 };

@@ -119,6 +119,7 @@ void TCCRollPainter::ControlChanges(const TCCRollScene& scene) {
     const int zeroY = s_.ZeroY();
     const long long first = 24LL * view_.scroll;
     const long long last = first + width_ / view_.hzoom;
+    const long long lastSounding = phrase_.SoundingEnd();
     for (const TCCMoment& m : *scene.track) {
         const QColor& colour = !m.selected ? kCCColour : scene.keyEditPending ? kPendingColour : kSelectedColour;
         const TCCRollView::TPoint start = view_.StartPoint(m);
@@ -140,8 +141,12 @@ void TCCRollPainter::ControlChanges(const TCCRollScene& scene) {
         p_.setPen(colour);
         p_.drawLine(from.x, from.y, end.x, end.y);
         VLine(end.x, end.y, zeroY, colour);
-        const int step = std::max<int>(1, m.interval);
-        for (long long o = step; o < m.length; o += step) {
+        // Steps from the first one in the window up to the window's end, and never past the last
+        // tick that can sound, however long the ramp says it is.
+        const long long step = std::max<int>(1, m.interval);
+        const long long stepsEnd = std::min<long long>({m.length, last - m.position + 1, lastSounding - m.position + 1});
+        const long long firstStep = std::max(step, (first - m.position + step - 1) / step * step);
+        for (long long o = firstStep; o < stepsEnd; o += step) {
             const int x = view_.TickToX(m.position + o);
             if (x < kRollLeft) continue;
             if (x > width_) break;

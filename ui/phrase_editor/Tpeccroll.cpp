@@ -11,9 +11,9 @@
 #include "model/Tphrase.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeccpaint.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ const std::string kCCsLeftCaption = "はみ出したコントロールチェン�
 
 }  // namespace
 
-TPECCRoll::TPECCRoll(TFrmPhraseEditor& editor)
-    : TRollCommon(editor, *editor.PbxCCRoll, *editor.CmbCCRoll, *editor.PomCCRoll, "CCRoll"), scale_(CCValueScale(0)) {
-    connect(editor_.PomCCRoll, &QMenu::aboutToShow, this, &TPECCRoll::PopupOpening);
-    const auto& items = editor_.PomCCRollItems;
+TPECCRoll::TPECCRoll(TPEOwner& editor)
+    : TRollCommon(editor, editor.CCRollControls(), "CCRoll"), scale_(CCValueScale(0)) {
+    connect(editor.CCRollControls().popup, &QMenu::aboutToShow, this, &TPECCRoll::PopupOpening);
+    const auto& items = popupItems_;
     connect(items[0], &QAction::triggered, this, &TPECCRoll::CCProperties);
     connect(items[1], &QAction::triggered, this, &TPECCRoll::PlayFromCursor);
     connect(items[5], &QAction::triggered, this, [this] { DeleteSelected(); });
@@ -57,7 +57,7 @@ TCCEditRules TPECCRoll::Rules() {
 
 int TPECCRoll::EndTick() { return 24 * Phrase().GetTotalEighths(); }
 
-bool TPECCRoll::HasKeyboard() const { return editor_.ActiveControl() == editor_.CmbCCRoll; }
+bool TPECCRoll::HasKeyboard() const { return editor_.ActiveControl() == &keyControl_; }
 
 void TPECCRoll::Reset() {
     drag_ = TCCDrag();

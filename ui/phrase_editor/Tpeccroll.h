@@ -22,13 +22,13 @@
 #include "ui/phrase_editor/Tpecchit.h"
 #include "ui/phrase_editor/Tperollcommon.h"
 
-class TFrmPhraseEditor;
+class TPEOwner;
 class TPhrase;
 
 class TPECCRoll : public TRollCommon<TPECCRollBase> {
 public:
     // Takes over the editor's PbxCCRoll, CmbCCRoll and PomCCRoll.
-    explicit TPECCRoll(TFrmPhraseEditor& editor);
+    explicit TPECCRoll(TPEOwner& editor);
     ~TPECCRoll() override;
 
     // ---- TPECCRollBase: what the editor calls ----

@@ -9,9 +9,9 @@
 #include "model/Tqverr.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmccprop.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void TPECCRoll::CCProperties() {
     TCCTrack copy = Track();
     cursorEnabled_ = false;
     Paint(Track());
-    TFrmCCProp dialog(editor_.Dialogs(), kind_, copy, &editor_);
+    TFrmCCProp dialog(editor_.Dialogs(), kind_, copy, &editor_.Window());
     const TModalResult result = editor_.Dialogs().ShowModal(dialog);
     cursorEnabled_ = true;
     if (result == TModalResult::Ok && !(copy == Track())) {

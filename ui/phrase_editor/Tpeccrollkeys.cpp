@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tperollgeometry.h"
 
 bool TPECCRoll::KeyDown(TVclKey key, TShiftState shift) {

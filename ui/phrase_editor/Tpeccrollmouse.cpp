@@ -7,14 +7,14 @@
 #include <QWidget>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tperollgeometry.h"
 
 void TPECCRoll::MouseDown(int x, int y, TShiftState shift) {
     if (ignorePress_.Consume()) return;
-    editor_.SetActiveControl(editor_.CmbCCRoll);
+    TakeKeyboard();
     TPhrase& phrase = Phrase();
     TCCTrack& track = Track();
     const TCCRollView view = View();
@@ -134,7 +134,7 @@ void TPECCRoll::DblClick() {
 }
 
 void TPECCRoll::AutoScroll() {
-    const int step = autoScroll_.Step(mouseX_, bitmap_.width(), scroll_, editor_.ScbPianoRollH->maximum());
+    const int step = autoScroll_.Step(mouseX_, bitmap_.width(), scroll_, editor_.HorizontalScrollMax());
     if (step == 0) return;
     scroll_ += step;
     drag_.originX -= step * 24 * View().hzoom;
@@ -149,7 +149,7 @@ void TPECCRoll::PopupOpening() {
     const bool onCC = part >= CCPartPoint;
     const bool inRoll = part != CCPartOutside;
     const bool ccText = inRoll && RollClipboardBeginsWith(std::string(kPhraseEditorClipHeader) + "ControlChanges");
-    const auto& items = editor_.PomCCRollItems;
+    const auto& items = popupItems_;
     for (int i : {0, 2, 3, 5}) items[static_cast<size_t>(i)]->setEnabled(onCC);
     items[1]->setEnabled(inRoll);
     items[4]->setEnabled(ccText);

@@ -1,5 +1,7 @@
 // The phrase editor's Edit menu: Undo and Redo from the history, and cut, copy, paste and select
 // all for whichever control is active (a roll's keyboard combo box or a text field).
+#include "ui/phrase_editor/Tpeeditmenu.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,9 +11,10 @@
 
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
+#include "song/Tcommand.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tperoll.h"
 
 namespace {
@@ -32,114 +35,121 @@ QLineEdit* TextField(QWidget* control) {
     return nullptr;
 }
 
+// Which roll's keyboard combo box is the active control, if either.
+enum class TRollFocus { None, PianoRoll, CCRoll };
+TRollFocus RollFocus(TPEOwner& editor, const QWidget* active) {
+    if (active && active == editor.PianoRollControls().keyControl) return TRollFocus::PianoRoll;
+    if (active && active == editor.CCRollControls().keyControl) return TRollFocus::CCRoll;
+    return TRollFocus::None;
+}
+
+// The roll that has the keyboard, or null.
+TPERoll* FocusedRoll(TPEOwner& editor) {
+    switch (RollFocus(editor, editor.ActiveControl())) {
+    case TRollFocus::PianoRoll: return editor.PianoRoll();
+    case TRollFocus::CCRoll: return editor.CCRoll();
+    case TRollFocus::None: break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-void TFrmPhraseEditor::MitEditClick() {
-    const TEditMenuItem undo = UndoMenuItem(history_);
-    MitUndo->setText(QString::fromStdString(undo.caption));
-    MitUndo->setEnabled(undo.enabled);
-    const TEditMenuItem redo = RedoMenuItem(history_);
-    MitRedo->setText(QString::fromStdString(redo.caption));
-    MitRedo->setEnabled(redo.enabled);
+void UpdateEditMenu(TPEOwner& editor, const TPEEditItems& items) {
+    const TEditMenuItem undo = UndoMenuItem(editor.History());
+    items.undo->setText(QString::fromStdString(undo.caption));
+    items.undo->setEnabled(undo.enabled);
+    const TEditMenuItem redo = RedoMenuItem(editor.History());
+    items.redo->setText(QString::fromStdString(redo.caption));
+    items.redo->setEnabled(redo.enabled);
 
     const std::optional<QString> clip = ClipboardText();
-    QWidget* active = ActiveControl();
-    const TPhrase& p = *phrase_;
+    QWidget* active = editor.ActiveControl();
+    const TPhrase& p = editor.Phrase();
     const QString header = QString::fromUtf8(kPhraseEditorClipHeader);
+    const TRollFocus roll = RollFocus(editor, active);
 
-    if (active == CmbPianoRoll) {
+    if (roll == TRollFocus::PianoRoll) {
         const TNoteTrack& notes = p.GetNoteTrack();
-        MitSelectAll->setEnabled(!notes.empty());
-        if (clip) MitPaste->setEnabled(clip->startsWith(header + "Notes"));
+        items.selectAll->setEnabled(!notes.empty());
+        if (clip) items.paste->setEnabled(clip->startsWith(header + "Notes"));
         const bool selected = notes.CountSelected() > 0;
-        MitCut->setEnabled(selected);
-        MitCopy->setEnabled(selected);
-    } else if (active == CmbCCRoll) {
+        items.cut->setEnabled(selected);
+        items.copy->setEnabled(selected);
+    } else if (roll == TRollFocus::CCRoll) {
         const int kind = p.GetEDCCID();
         const bool known = kind < TPhrase::CCKindCount;
-        MitSelectAll->setEnabled(known && !p.GetCCTrack(kind).empty());
-        if (clip) MitPaste->setEnabled(clip->startsWith(header + "ControlChanges" + QString::number(kind)));
+        items.selectAll->setEnabled(known && !p.GetCCTrack(kind).empty());
+        if (clip) items.paste->setEnabled(clip->startsWith(header + "ControlChanges" + QString::number(kind)));
         const bool selected = known && p.GetCCTrack(kind).CountSelected() > 0;
-        MitCut->setEnabled(selected);
-        MitCopy->setEnabled(selected);
+        items.cut->setEnabled(selected);
+        items.copy->setEnabled(selected);
     } else if (QLineEdit* field = TextField(active)) {
-        MitSelectAll->setEnabled(!field->text().isEmpty());
-        MitPaste->setEnabled(clip && !IsEditorClipText(*clip));
-        MitCut->setEnabled(field->hasSelectedText());
-        MitCopy->setEnabled(field->hasSelectedText());
+        items.selectAll->setEnabled(!field->text().isEmpty());
+        items.paste->setEnabled(clip && !IsEditorClipText(*clip));
+        items.cut->setEnabled(field->hasSelectedText());
+        items.copy->setEnabled(field->hasSelectedText());
     } else if (qobject_cast<QComboBox*>(active)) {
         // A list-only combo box: select all stays as it was.
-        MitPaste->setEnabled(false);
-        MitCut->setEnabled(false);
-        MitCopy->setEnabled(false);
+        items.paste->setEnabled(false);
+        items.cut->setEnabled(false);
+        items.copy->setEnabled(false);
     } else if (active) {
-        MitSelectAll->setEnabled(false);
-        MitPaste->setEnabled(false);
-        MitCut->setEnabled(false);
-        MitCopy->setEnabled(false);
+        items.selectAll->setEnabled(false);
+        items.paste->setEnabled(false);
+        items.cut->setEnabled(false);
+        items.copy->setEnabled(false);
     } else {
-        MitPaste->setEnabled(false);
-        MitCut->setEnabled(false);
-        MitCopy->setEnabled(false);
+        items.paste->setEnabled(false);
+        items.cut->setEnabled(false);
+        items.copy->setEnabled(false);
     }
 }
 
-void TFrmPhraseEditor::MitUndoClick() {
+void EditUndo(TPEOwner& editor) {
     try {
-        history_.Undo();
+        editor.History().Undo();
     } catch (const TQvErr& error) {
-        Dialogs().MessageBox(error.Message(), "エラー");
+        editor.Dialogs().MessageBox(error.Message(), "エラー");
     }
 }
 
-void TFrmPhraseEditor::MitRedoClick() {
+void EditRedo(TPEOwner& editor) {
     try {
-        history_.Redo();
+        editor.History().Redo();
     } catch (const TQvErr& error) {
-        Dialogs().MessageBox(error.Message(), "エラー");
+        editor.Dialogs().MessageBox(error.Message(), "エラー");
     }
 }
 
-void TFrmPhraseEditor::MitCutClick() {
-    QWidget* active = ActiveControl();
-    if (active == CmbPianoRoll) {
-        if (pianoRoll_) pianoRoll_->Cut();
-    } else if (active == CmbCCRoll) {
-        if (ccRoll_) ccRoll_->Cut();
-    } else if (QLineEdit* field = TextField(active)) {
+void EditCut(TPEOwner& editor) {
+    if (RollFocus(editor, editor.ActiveControl()) != TRollFocus::None) {
+        if (TPERoll* roll = FocusedRoll(editor)) roll->Cut();
+    } else if (QLineEdit* field = TextField(editor.ActiveControl())) {
         field->cut();
     }
 }
 
-void TFrmPhraseEditor::MitCopyClick() {
-    QWidget* active = ActiveControl();
-    if (active == CmbPianoRoll) {
-        if (pianoRoll_) pianoRoll_->Copy();
-    } else if (active == CmbCCRoll) {
-        if (ccRoll_) ccRoll_->Copy();
-    } else if (QLineEdit* field = TextField(active)) {
+void EditCopy(TPEOwner& editor) {
+    if (RollFocus(editor, editor.ActiveControl()) != TRollFocus::None) {
+        if (TPERoll* roll = FocusedRoll(editor)) roll->Copy();
+    } else if (QLineEdit* field = TextField(editor.ActiveControl())) {
         field->copy();
     }
 }
 
-void TFrmPhraseEditor::MitPasteClick() {
-    QWidget* active = ActiveControl();
-    if (active == CmbPianoRoll) {
-        if (pianoRoll_) pianoRoll_->Paste();
-    } else if (active == CmbCCRoll) {
-        if (ccRoll_) ccRoll_->Paste();
-    } else if (QLineEdit* field = TextField(active)) {
+void EditPaste(TPEOwner& editor) {
+    if (RollFocus(editor, editor.ActiveControl()) != TRollFocus::None) {
+        if (TPERoll* roll = FocusedRoll(editor)) roll->Paste();
+    } else if (QLineEdit* field = TextField(editor.ActiveControl())) {
         if (ClipboardText()) field->paste();
     }
 }
 
-void TFrmPhraseEditor::MitSelectAllClick() {
-    QWidget* active = ActiveControl();
-    if (active == CmbPianoRoll) {
-        if (pianoRoll_) pianoRoll_->SelectAll();
-    } else if (active == CmbCCRoll) {
-        if (ccRoll_) ccRoll_->SelectAll();
-    } else if (QLineEdit* field = TextField(active)) {
+void EditSelectAll(TPEOwner& editor) {
+    if (RollFocus(editor, editor.ActiveControl()) != TRollFocus::None) {
+        if (TPERoll* roll = FocusedRoll(editor)) roll->SelectAll();
+    } else if (QLineEdit* field = TextField(editor.ActiveControl())) {
         field->selectAll();
     }
 }

@@ -1,12 +1,17 @@
-// Export and import of phrase files from the phrase editor's File menu.
-#include <QComboBox>
+// Export and import of phrase files, and export of test play as a Standard MIDI File, from the
+// phrase editor's File menu.
+#include "ui/phrase_editor/Tpefilecmd.h"
+
 #include <QFileInfo>
+#include <QWidget>
+#include <memory>
 
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
-#include "play/Tmidiout.h"
+#include "play/Tsmfwriter.h"
+#include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/play/Tsmfexport.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 namespace {
@@ -19,43 +24,54 @@ TFileRequest FileRequest(const TPhraseFileKind& kind, const char* title) {
     return request;
 }
 
+void BringToFront(TPEOwner& editor) {
+    editor.Window().raise();
+    editor.Window().activateWindow();
+}
+
 }  // namespace
 
-void TFrmPhraseEditor::MitPEExportClick() {
-    SetActiveControl(CmbPianoRoll);
-    const TPhraseFileKind* kind = PhraseFileKind(phrase_->GetType());
+void PhraseExportCommand(TPEOwner& editor) {
+    editor.SetActiveControl(editor.PianoRollControls().keyControl);
+    const TPhrase& phrase = editor.Phrase();
+    const TPhraseFileKind* kind = PhraseFileKind(phrase.GetType());
     if (!kind) return;
-    const std::optional<std::string> path = Dialogs().SaveFileName(FileRequest(*kind, kind->saveTitle));
+    TDialogs& dialogs = editor.Dialogs();
+    const std::optional<std::string> path = dialogs.SaveFileName(FileRequest(*kind, kind->saveTitle));
     if (path) {
         const bool exists = QFileInfo::exists(QString::fromStdString(*path));
-        if (!exists || Dialogs().MessageBox(PhraseFileOverwriteQuestion, PhraseFileOverwriteCaption,
-                                            TMsgButtons::OkCancel, TModalResult::Cancel) == TModalResult::Ok) {
-            if (const std::optional<TPhraseFileNotice> failure = WritePhraseFile(*path, *phrase_))
-                Dialogs().MessageBox(failure->text, failure->caption);
+        if (!exists || dialogs.MessageBox(PhraseFileOverwriteQuestion, PhraseFileOverwriteCaption,
+                                          TMsgButtons::OkCancel, TModalResult::Cancel) == TModalResult::Ok) {
+            if (const std::optional<TPhraseFileNotice> failure = WritePhraseFile(*path, phrase))
+                dialogs.MessageBox(failure->text, failure->caption);
         }
     }
-    raise();
-    activateWindow();
+    BringToFront(editor);
 }
 
-void TFrmPhraseEditor::MitPEImportClick() {
-    const TPhraseFileKind* kind = PhraseFileKind(phrase_->GetType());
+void PhraseSmfExportCommand(TPEOwner& editor) {
+    editor.SetActiveControl(editor.PianoRollControls().keyControl);
+    const TPhrase& phrase = editor.Phrase();
+    ExportSmf(editor.Dialogs(), [&phrase](const std::string& path) { return WritePhraseSmf(path, phrase); });
+    BringToFront(editor);
+}
+
+void PhraseImportCommand(TPEOwner& editor) {
+    TPhrase& phrase = editor.Phrase();
+    const TPhraseFileKind* kind = PhraseFileKind(phrase.GetType());
     if (!kind) return;
-    const std::optional<std::string> path = Dialogs().OpenFileName(FileRequest(*kind, kind->openTitle));
+    const std::optional<std::string> path = editor.Dialogs().OpenFileName(FileRequest(*kind, kind->openTitle));
     if (!path) return;
-    const TPhraseFileResult result = ImportPhraseFile(*path, *phrase_, &owner_.ToneLookup());
+    // The file is read into a copy; the import is one command, so that undo gives back the phrase
+    // as it was and the commands before it still find the phrase they were made on.
+    TPhrase imported(phrase.GetOwner(), phrase.GetType());
+    imported.Assign(phrase);
+    const TPhraseFileResult result = ReadPhraseFile(*path, imported, &editor.Owner().ToneLookup());
     if (result.status != TPhraseFileStatus::Read) {
-        if (result.notice) Dialogs().MessageBox(result.notice->text, result.notice->caption);
+        if (result.notice) editor.Dialogs().MessageBox(result.notice->text, result.notice->caption);
         return;
     }
-    UpdateView();
-    SendPhraseTone();
-    raise();
-    activateWindow();
-}
-
-void TFrmPhraseEditor::SendPhraseTone() {
-    TMidiOut& port = owner_.MidiOut();
-    if (!port.IsOpen()) return;
-    for (uint32_t message : ImportToneMessages(*phrase_)) port.ShortMsg(message);
+    editor.RecordCommand(std::make_unique<TCmdPhrImport>(&editor.Song(), &phrase, imported));
+    editor.SendPhraseTone();
+    BringToFront(editor);
 }

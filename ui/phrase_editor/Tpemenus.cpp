@@ -8,6 +8,7 @@
 #include "model/Tphrase.h"
 #include "song/Tcmdphrase.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/phrase_editor/Tpefilecmd.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tperoll.h"
 
@@ -82,13 +83,15 @@ void TFrmPhraseEditor::BuildMenus() {
     MitFile->setObjectName("MitFile");
     MitPEImport = AddItem(MitFile, "MitPEImport", QStringLiteral("インポート(&I)..."));
     MitPEExport = AddItem(MitFile, "MitPEExport", QStringLiteral("エクスポート(&E)..."));
+    MitPESmfExport = AddItem(MitFile, "MitPESmfExport", QStringLiteral("SMFエクスポート(&M)..."));
     MitFile->addSeparator();
     MitPEUpdate = AddItem(MitFile, "MitPEUpdate", QStringLiteral("ソングへ反映(&U)"));
     MitFile->addSeparator();
     MitPEClose = AddItem(MitFile, "MitPEClose", QStringLiteral("フレーズエディタを閉じる(&X)"));
     connect(MitFile, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MitFileClick);
-    connect(MitPEImport, &QAction::triggered, this, &TFrmPhraseEditor::MitPEImportClick);
-    connect(MitPEExport, &QAction::triggered, this, &TFrmPhraseEditor::MitPEExportClick);
+    connect(MitPEImport, &QAction::triggered, this, [this] { PhraseImportCommand(parts_); });
+    connect(MitPEExport, &QAction::triggered, this, [this] { PhraseExportCommand(parts_); });
+    connect(MitPESmfExport, &QAction::triggered, this, [this] { PhraseSmfExportCommand(parts_); });
     connect(MitPEUpdate, &QAction::triggered, this, [this] { WriteBack(); });
     connect(MitPEClose, &QAction::triggered, this, &TFrmPhraseEditor::MitPECloseClick);
 

@@ -1,14 +1,29 @@
 #pragma once
-// What a phrase editor needs of the window that owns it, the song editor. The song editor
-// implements this; tests implement it with a song, a history and a scripted dialog seam.
+// The owners a phrase editor and its parts see:
+//   TPhraseEditorOwner  what a phrase editor needs of the window that owns it, the song editor. The
+//                       song editor implements it; tests implement it with a song, a history and a
+//                       scripted dialog seam.
+//   TPEOwner            what the parts of a phrase editor (the rolls, the property pane, the Edit
+//                       menu, the file commands) need of the phrase editor window. The window hands
+//                       them a TPEWindowOwner (Tpewindowowner.h) over its state and controls; a part
+//                       reaches the window through nothing else, so that it is read, built and
+//                       tested without the window.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class QAction;
+class QMenu;
+class QScrollBar;
+class QString;
 class QWidget;
 class TCommand;
+class TCommandRecorder;
 class TDialogs;
 class TMidiOut;
+class TPECCRollBase;
+class TPERoll;
 class TPhrase;
 class TRhythmSet;
 class TSong;
@@ -47,4 +62,60 @@ public:
 
 protected:
     ~TPhraseEditorOwner() = default;
+};
+
+// The controls a roll takes over from the window: the paint box it paints into, the out-of-sight
+// combo box that is its keyboard focus, and its popup menu with the popup's items in menu order
+// (プロパティ, この拍から演奏, 切り取り, コピー, 貼り付け, 削除, 新規).
+struct TPERollControls {
+    QWidget* paintBox = nullptr;
+    QWidget* keyControl = nullptr;
+    QMenu* popup = nullptr;
+    std::array<QAction*, 7> popupItems{};
+};
+
+class TPEOwner {
+public:
+    // The working phrase, its song phrase number and the song.
+    virtual TPhrase& Phrase() = 0;
+    virtual int PhraseNumber() const = 0;
+    virtual TSong& Song() = 0;
+    // The song editor's services (MIDI port, test play, tone dialog, tone look-up).
+    virtual TPhraseEditorOwner& Owner() = 0;
+    virtual TDialogs& Dialogs() = 0;
+    // The window, as the parent of the modal windows a part opens.
+    virtual QWidget& Window() = 0;
+
+    // Records a phrase command in the editor's history; a TQvErr from its Execute passes, with
+    // nothing recorded.
+    virtual void RecordCommand(std::unique_ptr<TCommand> command) = 0;
+    // The editor's history (the Edit menu's Undo and Redo).
+    virtual TCommandRecorder& History() = 0;
+    // The rolls the window hosts; null while none is attached.
+    virtual TPERoll* PianoRoll() const = 0;
+    virtual TPECCRollBase* CCRoll() const = 0;
+    // Re-reads everything the window shows from the working phrase (Escape, a refused change).
+    virtual void UpdateView() = 0;
+    // Sends the phrase's bank select and program change when the port is open.
+    virtual void SendPhraseTone() = 0;
+
+    // The control that has the keyboard focus in the window; may be null.
+    virtual QWidget* ActiveControl() const = 0;
+    virtual void SetActiveControl(QWidget* control) = 0;
+    // Status panel 0 (key cursor) or 1 (mouse).
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    // 0 to 9 for the digit keys and the keypad digits; -1 otherwise.
+    virtual int KeyToDigit(int key) const = 0;
+
+    // The horizontal scroll position in eighth notes (ScbPianoRollH), which scrolls both rolls,
+    // and its largest value.
+    virtual void SetHorizontalScroll(int eighths) = 0;
+    virtual int HorizontalScrollMax() const = 0;
+    // The piano roll's vertical scroll bar (ScbPianoRollV).
+    virtual QScrollBar& PianoRollVScroll() = 0;
+    virtual TPERollControls PianoRollControls() = 0;
+    virtual TPERollControls CCRollControls() = 0;
+
+protected:
+    ~TPEOwner() = default;
 };

@@ -11,14 +11,13 @@
 #include "song/Tcmdphrase.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
-TPEPianoRoll::TPEPianoRoll(TFrmPhraseEditor& editor)
-    : TRollCommon(editor, *editor.PbxPianoRoll, *editor.CmbPianoRoll, *editor.PomPianoRoll, "PianoRoll") {
-    connect(editor_.PomPianoRoll, &QMenu::aboutToShow, this, &TPEPianoRoll::PopupOpening);
-    const auto& items = editor_.PomPianoRollItems;
+TPEPianoRoll::TPEPianoRoll(TPEOwner& editor)
+    : TRollCommon(editor, editor.PianoRollControls(), "PianoRoll") {
+    connect(editor.PianoRollControls().popup, &QMenu::aboutToShow, this, &TPEPianoRoll::PopupOpening);
+    const auto& items = popupItems_;
     connect(items[0], &QAction::triggered, this, &TPEPianoRoll::NoteProperties);
     connect(items[1], &QAction::triggered, this, &TPEPianoRoll::PlayFromCursor);
     connect(items[5], &QAction::triggered, this, [this] { DeleteSelected(); });
@@ -36,7 +35,7 @@ TPianoRollGeometry TPEPianoRoll::Geometry() const {
     return TPianoRollGeometry(editor_.Phrase(), bitmap_.width(), bitmap_.height(), scroll_);
 }
 
-bool TPEPianoRoll::HasKeyboard() const { return editor_.ActiveControl() == editor_.CmbPianoRoll; }
+bool TPEPianoRoll::HasKeyboard() const { return editor_.ActiveControl() == &keyControl_; }
 
 void TPEPianoRoll::Reset() {
     drag_ = TPianoRollDrag();

@@ -20,7 +20,7 @@
 #include "ui/phrase_editor/Tperollgeometry.h"
 #include "ui/phrase_editor/Tperollpaint.h"
 
-class TFrmPhraseEditor;
+class TPEOwner;
 class TPhrase;
 class TSong;
 
@@ -29,7 +29,7 @@ public:
     static constexpr uint8_t kNoNote = 255;
 
     // Takes over the editor's PbxPianoRoll, CmbPianoRoll and PomPianoRoll.
-    explicit TPEPianoRoll(TFrmPhraseEditor& editor);
+    explicit TPEPianoRoll(TPEOwner& editor);
     ~TPEPianoRoll() override;
 
     // ---- TPERoll: what the editor calls ----

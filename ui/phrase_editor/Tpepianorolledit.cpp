@@ -9,8 +9,8 @@
 #include "model/Tqverr.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmnoteprop.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
 
 namespace {
@@ -99,7 +99,7 @@ void TPEPianoRoll::NoteProperties() {
 
     cursorEnabled_ = false;
     Paint(Track());
-    TFrmNoteProp dialog(labels, copy, editor_.Dialogs(), &editor_);
+    TFrmNoteProp dialog(labels, copy, editor_.Dialogs(), &editor_.Window());
     const TModalResult result = editor_.Dialogs().ShowModal(dialog);
     cursorEnabled_ = true;
     if (result == TModalResult::Ok) {

@@ -7,7 +7,6 @@
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
 
@@ -147,7 +146,7 @@ void TPEPianoRoll::KeepCursorVisible() {
     }
     scroll_ = scroll;
     editor_.SetHorizontalScroll(scroll_);
-    editor_.ScbPianoRollV->setValue(phrase.GetRollHeight() - newTop);
+    editor_.PianoRollVScroll().setValue(phrase.GetRollHeight() - newTop);
     UpdateMouseStatus();
 }
 

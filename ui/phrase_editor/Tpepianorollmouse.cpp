@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepianoroll.h"
 
 namespace {
@@ -20,7 +20,7 @@ const std::string kNotesLeftCaption = "はみ出した音符があります";
 
 void TPEPianoRoll::MouseDown(int x, int y, TShiftState shift) {
     if (ignorePress_.Consume()) return;
-    editor_.SetActiveControl(editor_.CmbPianoRoll);
+    TakeKeyboard();
     if (countdown_.Pending()) {
         CommitKeyEdit();
         return;
@@ -146,7 +146,7 @@ void TPEPianoRoll::AutoScroll() {
     const TPianoRollGeometry g = Geometry();
     bool scrolled = false;
 
-    const int step = autoScroll_.Step(mouseX_, g.Width(), scroll_, editor_.ScbPianoRollH->maximum());
+    const int step = autoScroll_.Step(mouseX_, g.Width(), scroll_, editor_.HorizontalScrollMax());
     if (step != 0) {
         scroll_ += step;
         drag_.originX -= step * g.ColumnWidth();
@@ -154,7 +154,7 @@ void TPEPianoRoll::AutoScroll() {
         scrolled = true;
     }
 
-    QScrollBar& bar = *editor_.ScbPianoRollV;
+    QScrollBar& bar = editor_.PianoRollVScroll();
     int rows = 0;
     if (mouseY_ < kPianoRollTop && bar.value() > bar.minimum()) {
         rows = 1;
@@ -180,7 +180,7 @@ void TPEPianoRoll::PopupOpening() {
     const bool onNote = g.HitTest(Track(), mouseX_, mouseY_).has_value();
     const bool inArea = onNote || g.InNoteArea(mouseX_, mouseY_);
     const bool noteText = inArea && RollClipboardBeginsWith(std::string(kPhraseEditorClipHeader) + "Notes");
-    const auto& items = editor_.PomPianoRollItems;
+    const auto& items = popupItems_;
     for (int i : {0, 2, 3, 5}) items[static_cast<std::size_t>(i)]->setEnabled(onNote);
     items[1]->setEnabled(inArea);
     items[4]->setEnabled(noteText);

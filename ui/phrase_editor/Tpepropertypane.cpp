@@ -17,7 +17,6 @@
 #include "song/Tcmdphrase.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tpepropfield.h"
@@ -85,7 +84,7 @@ int16_t Clamp16(int value) {
 
 }  // namespace
 
-TPEPropertyPane::TPEPropertyPane(TFrmPhraseEditor& editor) : QWidget(nullptr), editor_(editor) {
+TPEPropertyPane::TPEPropertyPane(TPEOwner& editor) : QWidget(nullptr), editor_(editor) {
     setObjectName("PropertyPane");
     BuildControls();
 }
@@ -502,7 +501,7 @@ void TPEPropertyPane::CmbNumberExit(QComboBox* combo) {
 void TPEPropertyPane::BtnProgramSelectClick() {
     TPhrase& p = editor_.Phrase();
     TToneChoice tone{p.GetToneName(), p.GetProgramNumber(), p.GetBankLSB(), p.GetBankMSB()};
-    if (editor_.Owner().SelectTone(&editor_, tone)) {
+    if (editor_.Owner().SelectTone(&editor_.Window(), tone)) {
         try {
             editor_.RecordCommand(std::make_unique<TCmdPhrPNum>(&editor_.Song(), &p, tone.bankMSB, tone.bankLSB,
                                                                 static_cast<uint8_t>(tone.programNumber),

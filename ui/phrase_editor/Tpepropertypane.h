@@ -10,13 +10,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TFrmPhraseEditor;
+class TPEOwner;
 
 class TPEPropertyPane : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TPEPropertyPane(TFrmPhraseEditor& editor);
+    explicit TPEPropertyPane(TPEOwner& editor);
 
     // The nine time signatures, once at the window's creation.
     void FillTimes();
@@ -99,6 +99,6 @@ private:
     void CmbNumberExit(QComboBox* combo);              // Cmb7BitsExit, CmbPitchBendExit
     void BtnProgramSelectClick();
 
-    TFrmPhraseEditor& editor_;
+    TPEOwner& editor_;
     std::array<TNumberField, 13> numberFields_{};
 };

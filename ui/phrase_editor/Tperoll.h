@@ -1,10 +1,10 @@
 #pragma once
 // The seam between the phrase editor and the two rolls it hosts. The editor lays out the rolls'
-// panels and paint boxes, owns a roll once it is attached (TFrmPhraseEditor::AttachPianoRoll,
+// panels and paint boxes, owns a roll once it is attached (the window's AttachPianoRoll,
 // AttachCCRoll) and forwards to it what the window receives: layout, scrolling, the wheel, the
 // timer, drags that left the paint box, and the Edit menu while the roll's keyboard combo box
 // (CmbPianoRoll, CmbCCRoll) is the active control. A roll paints into its own paint box and
-// records its edits through TFrmPhraseEditor::RecordCommand.
+// records its edits through TPEOwner::RecordCommand.
 #include "ui/common/Tvclkeys.h"
 
 class TPERoll {

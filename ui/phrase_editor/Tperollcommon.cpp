@@ -5,17 +5,21 @@
 #include <algorithm>
 
 #include "model/Tqverr.h"
+#include "song/Tcommand.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 template <class Interface>
-TRollCommon<Interface>::TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup,
-                                    const char* name)
-    : editor_(editor), paintBox_(paintBox), bitmap_(1, 1, QImage::Format_RGB32), popup_(popup) {
+TRollCommon<Interface>::TRollCommon(TPEOwner& editor, const TPERollControls& controls, const char* name)
+    : editor_(editor),
+      popupItems_(controls.popupItems),
+      paintBox_(*controls.paintBox),
+      keyControl_(*controls.keyControl),
+      bitmap_(1, 1, QImage::Format_RGB32),
+      popup_(*controls.popup) {
     setObjectName(name);
     bitmap_.fill(Qt::white);
-    events_ = std::make_unique<TRollEvents>(paintBox_, keyControl, static_cast<TRollInput&>(*this));
+    events_ = std::make_unique<TRollEvents>(paintBox_, keyControl_, static_cast<TRollInput&>(*this));
 }
 
 template <class Interface>
@@ -32,7 +36,7 @@ void TRollCommon<Interface>::ResizeBitmap(int width, int height) {
 
 template <class Interface>
 void TRollCommon<Interface>::PlayFromCursor() {
-    editor_.Owner().TestPlay(&editor_, Phrase(), cursorTick_ - cursorTick_ % 48);
+    editor_.Owner().TestPlay(&editor_.Window(), Phrase(), cursorTick_ - cursorTick_ % 48);
 }
 
 template <class Interface>

@@ -1,6 +1,6 @@
 #pragma once
 // The plumbing the piano roll and the control-change roll share: the paint box, keyboard combo box
-// and popup they take over from the editor, the bitmap they paint into, the key cursor and the
+// and popup they take over from the editor (TPEOwner), the bitmap they paint into, the key cursor and the
 // pending keyboard edit's countdown, the last mouse position, and the toolkit handlers the event
 // plumbing calls. `Interface` is what the editor sees of the roll (TPERoll, TPECCRollBase).
 #include <QImage>
@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
+#include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/Tperoll.h"
 #include "ui/phrase_editor/Tperollshared.h"
 
 class QMenu;
 class QWidget;
 class TCommand;
-class TFrmPhraseEditor;
 class TPhrase;
 
 template <class Interface>
@@ -56,7 +56,7 @@ public:
 protected:
     // Takes over the paint box, the keyboard combo box and the popup menu; the object is named
     // `name`.
-    TRollCommon(TFrmPhraseEditor& editor, QWidget& paintBox, QWidget& keyControl, QMenu& popup, const char* name);
+    TRollCommon(TPEOwner& editor, const TPERollControls& controls, const char* name);
 
     // The editor's working phrase.
     TPhrase& Phrase();
@@ -70,9 +70,13 @@ protected:
     bool ShiftDuringDrag(TShiftState shift);
     // Records the command `make` builds through the editor; a refused command shows its message.
     void RecordOrShow(const std::function<std::unique_ptr<TCommand>()>& make);
+    // Makes the roll's keyboard combo box the window's active control.
+    void TakeKeyboard() { editor_.SetActiveControl(&keyControl_); }
 
-    TFrmPhraseEditor& editor_;
+    TPEOwner& editor_;
+    const std::array<QAction*, 7> popupItems_;
     QWidget& paintBox_;
+    QWidget& keyControl_;
     QImage bitmap_;
     int scroll_ = 0;
     int cursorTick_ = 0;

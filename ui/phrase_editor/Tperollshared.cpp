@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeformat.h"
+#include "ui/phrase_editor/Tpeowner.h"
 
 bool TRollBlink::Step(bool cursorEnabled) {
     if (--countdown_ > 0) return false;
@@ -98,7 +98,7 @@ void ShowClipboardReadError(TDialogs& dialogs) {
 
 // ---- status panels and pointers ----
 
-void SetRollStatus(TFrmPhraseEditor& editor, int panel, const std::string& text) {
+void SetRollStatus(TPEOwner& editor, int panel, const std::string& text) {
     editor.SetStatusText(panel, QString::fromStdString(text));
 }
 

@@ -15,7 +15,7 @@
 class QImage;
 class QWidget;
 class TDialogs;
-class TFrmPhraseEditor;
+class TPEOwner;
 
 // Both rolls leave this many pixels for their header column; the first tick shown starts here.
 inline constexpr int kRollLeft = 128;
@@ -145,7 +145,7 @@ void ShowClipboardReadError(TDialogs& dialogs);
 // ---- status panels and pointers ----
 enum class TRollPointer { Default, Move, SizeHorizontal, SizeVertical, Cross, Hand };
 // Status panel 0 (key cursor) or 1 (mouse) of the editor.
-void SetRollStatus(TFrmPhraseEditor& editor, int panel, const std::string& text);
+void SetRollStatus(TPEOwner& editor, int panel, const std::string& text);
 void SetRollPointer(QWidget& paintBox, TRollPointer pointer);
 // "m:b:t" of a position counted from 0, shown from 1 (numbers with "%hd").
 std::string RollTimeText(int measure, int beat, int tick);

@@ -7,6 +7,7 @@
 #include "model/Tphrase.h"
 #include "model/Ttimepos.h"
 #include "play/Tmidiout.h"
+#include "play/Tplayeventtrack.h"
 #include "play/Ttrdplayphrase.h"
 #include "ui/common/Tdialogs.h"
 
@@ -15,9 +16,20 @@ namespace {
 const char* const kCaption = "テスト演奏";
 }  // namespace
 
+TPlaySource PhrasePlaySource(const TPhrase& phrase) {
+    TPlaySource source;
+    source.build = [&phrase](int startTick) { return phrasePlayList(phrase, startTick); };
+    source.position = [&phrase](int tick) { return phrase.phraseTickToTimePos(tick); };
+    return source;
+}
+
 TFrmPlayPhrase::TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick,
                                QWidget* parent)
-    : QDialog(parent), midiOut_(midiOut), dialogs_(dialogs), phrase_(phrase), startTick_(startTick) {
+    : TFrmPlayPhrase(midiOut, dialogs, PhrasePlaySource(phrase), startTick, parent) {}
+
+TFrmPlayPhrase::TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick,
+                               QWidget* parent)
+    : QDialog(parent), midiOut_(midiOut), dialogs_(dialogs), source_(std::move(source)), startTick_(startTick) {
     setObjectName("FrmPlayPhrase");
     setWindowTitle(QString::fromUtf8(kCaption));
     BuildControls();
@@ -50,12 +62,15 @@ void TFrmPlayPhrase::BuildControls() {
 void TFrmPlayPhrase::FormCreate() {
     midiOut_.SetTick(startTick_);
     ShowPosition();
-    thread_ = std::make_unique<TTrdPlayPhrase>(midiOut_, phrase_, startTick_);
+    thread_ = std::make_unique<TTrdPlayPhrase>(
+        midiOut_, [build = source_.build, startTick = startTick_] { return build(startTick); }, startTick_);
     Timer1->start();
 }
 
 void TFrmPlayPhrase::ShowPosition() {
-    const TTimePos pos = phrase_.phraseTickToTimePos(midiOut_.GetTick());
+    const int tick = midiOut_.GetTick();
+    const TTimePos pos = source_.position(tick);
+    if (source_.follow) source_.follow(tick);
     LblCaption->setText(QString::asprintf("演奏中 [%3.3d:%2.2d:%2.2d]", pos.measure + 1, pos.beat + 1, pos.tick));
 }
 
@@ -78,13 +93,19 @@ void TFrmPlayPhrase::done(int result) {
 void TFrmPlayPhrase::FormClose() {
     Timer1->stop();
     if (!thread_) return;
-    thread_->Stop();
+    // A play that ended by itself has already sent its all notes off.
+    if (!thread_->stopped()) thread_->Stop();
     // Stop sets stopped itself; destroying the thread waits for its body, which may still be
     // sending the set-up block.
     thread_.reset();
+    if (source_.follow) source_.follow(-1);
 }
 
 void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick) {
-    TFrmPlayPhrase window(midiOut, dialogs, phrase, startTick, parent);
+    RunPlay(parent, midiOut, dialogs, PhrasePlaySource(phrase), startTick);
+}
+
+void RunPlay(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick) {
+    TFrmPlayPhrase window(midiOut, dialogs, std::move(source), startTick, parent);
     dialogs.ShowModal(window);
 }

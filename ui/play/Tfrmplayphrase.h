@@ -1,9 +1,12 @@
 #pragma once
-// The test-play window: a small modal window that plays a phrase once through the play thread,
-// shows the position every 50 ms and closes itself when play ends. Closing it, by "演奏中止",
-// Escape or the close box, stops play and waits for the thread.
+// The test-play window: a small modal window that plays a phrase (or a whole song) once through
+// the play thread, shows the position every 50 ms and closes itself when play ends. Closing it, by
+// "演奏中止", Escape or the close box, stops play and waits for the thread.
 #include <QDialog>
+#include <functional>
 #include <memory>
+
+#include "model/Ttimepos.h"
 
 class QLabel;
 class QPushButton;
@@ -12,6 +15,22 @@ class TDialogs;
 class TMidiOut;
 class TPhrase;
 class TTrdPlayPhrase;
+struct TPlayList;
+
+// What the window plays and how it shows where play is.
+struct TPlaySource {
+    // Builds the play list from a start tick; called on the play thread, so whatever it reads must
+    // not change while the window lives.
+    std::function<TPlayList(int startTick)> build;
+    // The position of a clock tick as measure, beat and tick (all from 0).
+    std::function<TTimePos(int tick)> position;
+    // Told the clock's tick whenever the position is shown, and -1 once play has stopped
+    // (optional).
+    std::function<void(int tick)> follow;
+};
+
+// Test play of a phrase: its test-play list, positions by its own signature.
+TPlaySource PhrasePlaySource(const TPhrase& phrase);
 
 class TFrmPlayPhrase : public QDialog {
 public:
@@ -23,6 +42,9 @@ public:
     // window lives; the port and the dialogs must outlive it. A failure of the play thread's
     // set-up is reported through `dialogs`.
     TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick,
+                   QWidget* parent = nullptr);
+    // Starts playing what `source` builds from `startTick` at once.
+    TFrmPlayPhrase(TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick,
                    QWidget* parent = nullptr);
     // Stops and joins the thread if the window was never closed.
     ~TFrmPlayPhrase() override;
@@ -48,7 +70,7 @@ private:
 
     TMidiOut& midiOut_;
     TDialogs& dialogs_;
-    const TPhrase& phrase_;
+    const TPlaySource source_;
     const int startTick_;
     std::unique_ptr<TTrdPlayPhrase> thread_;
 };
@@ -56,3 +78,5 @@ private:
 // Runs the test-play window modally over `parent` through `dialogs`, playing `phrase` from
 // `startTick`; returns once it has closed and play has stopped.
 void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick);
+// The same for any source.
+void RunPlay(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick);

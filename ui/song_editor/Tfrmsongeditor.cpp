@@ -34,6 +34,8 @@
 #include "ui/play/Tfrmprogsel.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tsestructmenu.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
     twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
     grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
+    structMenu_ = new TSEStructMenu(*this);
+    playCmd_ = std::make_unique<TSEPlayCmd>(*this);
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.
@@ -100,6 +104,8 @@ TFrmSongEditor::~TFrmSongEditor() {
     Timer1->stop();
     chordPalette_.reset();
     scalePalette_.reset();
+    delete structMenu_;
+    structMenu_ = nullptr;
     grid_.reset();
     twelveKey_.reset();  // it observes the song
     for (auto& editor : phraseEditors_) editor.reset();
@@ -224,6 +230,8 @@ void TFrmSongEditor::UpdateView() {
     LstPhraseList->viewport()->update();
     RepaintGrid();
     if (!grid_) return;
+    // The song may have changed its shape: the cursor, the first step and line stay inside it.
+    grid_->KeepCursorValid();
     // The bars follow the grid without scrolling it again.
     wheelMeasure_ = grid_->StepToMeasure(grid_->GetFirstStep()).measure;
     const QSignalBlocker hBlock(ScbHBar), vBlock(ScbVBar);

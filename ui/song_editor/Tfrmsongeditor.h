@@ -9,6 +9,7 @@
 //   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
 //   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
+//   Tseplaycmd.*          song play with the grid's play line, SMF export
 //   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
 //                         timer, and what the grid and the palettes ask of the window
 //   Tsefilecmd.cpp        the song's file: new, open, save, save as, the caption, the question
@@ -45,6 +46,8 @@ class TFrmScalePallet;
 class TFrmStartup;
 class TMidiOut;
 class TSEPaneBase;
+class TSEStructMenu;
+class TSEPlayCmd;
 class TSong;
 class TSynthes;
 
@@ -81,6 +84,9 @@ public:
     TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
     TFrmStartup* Splash() const { return splash_; }
     TSEPaneBase& Grid() { return *grid_; }
+    // The edits of the song's tracks, measures and texts from the grid.
+    TSEStructMenu& StructMenu() { return *structMenu_; }
+    TSEPlayCmd& PlayCmd() { return *playCmd_; }
     TFrmScalePallet& ScalePalette() { return *scalePalette_; }
     TFrmChordPallet& ChordPalette() { return *chordPalette_; }
     TFrm12Key& TwelveKey() { return *twelveKey_; }
@@ -298,6 +304,7 @@ private:
     std::unique_ptr<TFrmChordPallet> chordPalette_;
     std::unique_ptr<TFrm12Key> twelveKey_;
     std::unique_ptr<TSEPaneBase> grid_;
+    TSEStructMenu* structMenu_ = nullptr;  // a child of the window
     QImage bitmap_;
     bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
     int currentTab_ = 0;
@@ -307,6 +314,7 @@ private:
     int dragRow_ = -1;
     int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
+    std::unique_ptr<TSEPlayCmd> playCmd_;  // song play and SMF export (Tseplaycmd.cpp)
     std::string songPath_;
     bool closeScheduled_ = false;  // CloseProgram has queued the window's close
 };

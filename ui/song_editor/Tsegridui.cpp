@@ -3,6 +3,7 @@
 // palettes ask of the window.
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,8 @@
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tsestructmenu.h"
+#include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ void TFrmSongEditor::PbxSongEditorPaint() {
         gridDirty_ = false;
     }
     painter.drawImage(1, 1, bitmap_);
+    if (playCmd_) playCmd_->PaintPlayLine(painter);
 }
 
 void TFrmSongEditor::RepaintGrid() {
@@ -159,6 +163,11 @@ uint16_t TFrmSongEditor::TwelveKeyMask() const { return twelveKey_ ? twelveKey_-
 
 void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
     if (!grid_) return;
+    if (structMenu_ && structMenu_->KeyDown(key, shift)) {
+        song_->Notify();
+        key = 0;
+        return;
+    }
     const int kind = grid_->GetCursorKind();
     const bool plain = !shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
     TFrmPalletBase* palette = kind == kSEKindScale ? static_cast<TFrmPalletBase*>(scalePalette_.get())
@@ -201,7 +210,10 @@ void TFrmSongEditor::PbxSongEditorMouseDown(int x, int y) {
     UpdateView();
 }
 
-void TFrmSongEditor::PbxSongEditorDblClick(int x, int y) { grid_->DoubleClickAt(x, y); }
+void TFrmSongEditor::PbxSongEditorDblClick(int x, int y) {
+    if (structMenu_ && structMenu_->DoubleClickAt(x, y)) return;
+    grid_->DoubleClickAt(x, y);
+}
 
 void TFrmSongEditor::ScbHBarChange(int position) {
     grid_->SetFirstStep(grid_->MeasureToStep(position, 0));
@@ -252,6 +264,12 @@ bool TFrmSongEditor::GridEvent(QObject* watched, QEvent* event) {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
                 PbxSongEditorDblClick(at.x(), at.y());
                 return true;
+            }
+            return false;
+        case QEvent::ContextMenu:
+            if (watched == PbxSongEditor && structMenu_) {
+                auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+                return structMenu_->ContextMenuAt(menuEvent->pos().x(), menuEvent->pos().y(), menuEvent->globalPos());
             }
             return false;
         case QEvent::Wheel:

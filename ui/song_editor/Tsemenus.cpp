@@ -13,6 +13,7 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/Tsestructmenu.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void TFrmSongEditor::MitEditClick() {
 
 void TFrmSongEditor::MitUndoClick() {
     try {
-        recorder_.Undo();
+        structMenu_->FollowingTracks([this] { recorder_.Undo(); });
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
@@ -145,7 +146,7 @@ void TFrmSongEditor::MitUndoClick() {
 
 void TFrmSongEditor::MitRedoClick() {
     try {
-        recorder_.Redo();
+        structMenu_->FollowingTracks([this] { recorder_.Redo(); });
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }

@@ -207,6 +207,41 @@ void TSEPaneBase::SetCursorRow(int kind)
     cursorIndex_ = 0;
 }
 
+void TSEPaneBase::PlaceCursor(int kind, int index, int step)
+{
+    cursorKind_ = kind;
+    cursorIndex_ = index;
+    cursorStep_ = step;
+    KeepCursorValid();
+}
+
+void TSEPaneBase::KeepCursorValid()
+{
+    cursorStep_ = std::clamp(cursorStep_, 0, SongLength());
+    if (IsTrackKind(cursorKind_)) {
+        const int count = TrackCount(cursorKind_);
+        if (count > 0) {
+            cursorIndex_ = std::clamp(cursorIndex_, 0, count - 1);
+        } else {
+            SetCursorRow(kSEKindChord);
+        }
+    } else if (cursorKind_ < kSEKindMeasure || cursorKind_ > kSEKindChord) {
+        SetCursorRow(kSEKindMeasure);
+    } else {
+        cursorIndex_ = 0;
+    }
+    const int measures = song_->getMeasureCount();
+    const TSEMeasurePos first = StepToMeasure(firstStep_);
+    firstStep_ = MeasureToStep(std::min(first.measure, measures), 0);
+    BuildLines();
+    firstLine_ = std::clamp(firstLine_, 0, std::max(ScrollLineCount() - 1, 0));
+    BuildLines();
+    if (!digits_.empty() && cursorKind_ != kSEKindArranger && cursorKind_ != kSEKindRhythm) {
+        digits_.clear();
+        digitTimeout_ = 0;
+    }
+}
+
 void TSEPaneBase::CursorDown()
 {
     // The first track kind from `from` on that has tracks; none keeps the cursor where it is, as a

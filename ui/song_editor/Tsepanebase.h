@@ -101,6 +101,12 @@ public:
     void ClickAt(int x, int y);
     void DoubleClickAt(int x, int y);
     void SetCursorRow(int kind);
+    // Puts the cursor on a row, a track index and a step, then keeps it valid as below.
+    void PlaceCursor(int kind, int index, int step);
+    // After the song's shape changed: the cursor's step at most the song's length, its track one
+    // that exists (the group's last, else the chord row), the first step a measure's start (or the
+    // song's end, as far as the wheel scrolls) and the first line one that exists. Rebuilds the lines.
+    void KeepCursorValid();
 
     TSEMeasurePos StepToMeasure(int step) const;
     int MeasureToStep(int measure, int offset) const;

@@ -15,11 +15,13 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tqtdialogs.h"
+#include "ui/common/Tqttranslations.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallFontSubstitutes();
+    InstallQtTranslations(app);
     TQtDialogs dialogs;
     TProgramDialogsScope dialogsScope(dialogs);
 

@@ -1,0 +1,441 @@
+#include "play/Tsongevents.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "model/Tphrase.h"
+#include "platform/Tmidisink.h"
+#include "song/Tsong.h"
+
+namespace {
+
+constexpr int16_t kMinTempo = 30;
+constexpr int16_t kMaxTempo = 280;
+
+// A phrase's notes after MergeOverlaps and its control-change tracks expanded up to `bound` ticks
+// from its start, made once for all the places the phrase is played (again only when a longer
+// span needs more of its control changes).
+struct TPreparedPhrase {
+    TNoteTrack notes;
+    int64_t bound = -1;
+    std::array<TCCTrack, TPhrase::CCKindCount> cc;
+};
+
+// Where one phrase plays on a track: from start until end (exclusive), with its instances.
+struct TSpan {
+    int start;
+    int end;
+    const TPhrase* phrase;
+};
+
+// The last controller value a track sends before the start tick.
+struct TLastValue {
+    bool found = false;
+    int32_t tick = 0;
+    int16_t value = 0;
+};
+
+bool precedes(const TSongEvent& a, const TSongEvent& b) {
+    if (a.cls != b.cls) return a.cls < b.cls;
+    if (a.track != b.track) return a.track < b.track;
+    return a.kind < b.kind;
+}
+
+// By tick, class, track and controller kind, keeping the insertion order of equals: a counting
+// sort by tick (ticks are bounded by the song), then a stable insertion sort of each tick's few
+// events.
+void sortEvents(std::vector<TSongEvent>& events) {
+    if (events.empty()) return;
+    int32_t lo = events.front().tick, hi = lo;
+    for (const TSongEvent& e : events) {
+        lo = std::min(lo, e.tick);
+        hi = std::max(hi, e.tick);
+    }
+    std::vector<uint32_t> first(static_cast<std::size_t>(int64_t{hi} - lo) + 2, 0);
+    for (const TSongEvent& e : events) ++first[static_cast<std::size_t>(e.tick - lo) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<TSongEvent> sorted(events.size());
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const TSongEvent& e : events) sorted[next[static_cast<std::size_t>(e.tick - lo)]++] = e;
+    }
+    for (std::size_t t = 0; t + 1 < first.size(); ++t) {
+        const auto begin = sorted.begin() + first[t];
+        const auto end = sorted.begin() + first[t + 1];
+        for (auto i = begin + (begin == end ? 0 : 1); i < end; ++i) {
+            const TSongEvent e = *i;
+            auto j = i;
+            while (j > begin && precedes(e, *(j - 1))) {
+                *j = *(j - 1);
+                --j;
+            }
+            *j = e;
+        }
+    }
+    events.swap(sorted);
+}
+
+class TSongEventBuilder {
+public:
+    TSongEventBuilder(const TSong& song, int startTick, TSongEvents& out)
+        : song_(song), S_(startTick), T_(kTicksPerStep * song.getTotalEighths()), out_(out) {}
+
+    void Build() {
+        out_.startTick = S_;
+        out_.songEnd = T_;
+        for (int i = 0; i < song_.getSequencerTrackCount(); ++i) {
+            const TSequencerTrack* t = song_.getSequencerTrack(i);
+            addTrack(TSongTrackInfo::Sequencer, i, *t);
+            std::vector<TSpan> spans;
+            if (t->GetPhrase()) spans.push_back({0, T_, t->GetPhrase()});
+            playTrack(spans, true);
+        }
+        for (int i = 0; i < song_.getArrangerTrackCount(); ++i) {
+            const TArrangerTrack* t = song_.getArrangerTrack(i);
+            addTrack(TSongTrackInfo::Arranger, i, *t);
+            playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
+                          return index < TSong::kLibraryEnd ? song_.GetPhrase(index) : nullptr;
+                      }),
+                      false);
+        }
+        for (int i = 0; i < song_.getRhythmTrackCount(); ++i) {
+            const TRhythmTrack* t = song_.getRhythmTrack(i);
+            addTrack(TSongTrackInfo::Rhythm, i, *t);
+            playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
+                          return index < TSong::kRhythmEnd - TSong::kRhythmBase
+                                     ? song_.GetPhrase(TSong::kRhythmBase + index)
+                                     : nullptr;
+                      }),
+                      false);
+        }
+
+        sortEvents(out_.events);
+
+        out_.startTempo = startTempo_;
+        std::array<bool, 16> used{};
+        for (const TSongTrackInfo& t : out_.tracks) {
+            if (t.sends) used[t.channel & 0x0F] = true;
+        }
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            if (used[ch]) out_.endChannels.push_back(ch);
+        }
+    }
+
+private:
+    void addTrack(TSongTrackInfo::Kind kind, int index, const TMidiTrack& track) {
+        out_.tracks.push_back({kind, index, static_cast<uint8_t>(track.GetChannel() & 0x0F), track.GetName(), false});
+        track_ = static_cast<uint16_t>(out_.tracks.size() - 1);
+        channel_ = out_.tracks.back().channel;
+    }
+
+    // Spans of the scenes before the song's end: each lasts until the next scene or the end; a
+    // scene that places no phrase plays nothing in its span.
+    template <class TTrack, class TResolve>
+    std::vector<TSpan> spansOf(const TTrack& track, TResolve resolve) const {
+        std::vector<TSpan> spans;
+        const int steps = std::min(track.GetStepCount(), T_ / kTicksPerStep);
+        const TPhrase* current = nullptr;
+        int start = 0;
+        for (int k = 0; k < steps; ++k) {
+            const auto* scene = track.GetScene(k);
+            if (!scene) continue;
+            if (current) spans.push_back({start, k * kTicksPerStep, current});
+            current = resolve(scene->GetPhraseIndex());
+            start = k * kTicksPerStep;
+        }
+        if (current) spans.push_back({start, T_, current});
+        return spans;
+    }
+
+    // The phrase prepared for a span that reaches `bound` ticks past the phrase's start: a span
+    // bounds the expansion of the control changes by its end.
+    const TPreparedPhrase& prepared(const TPhrase* phrase, int64_t bound) {
+        std::unique_ptr<TPreparedPhrase>& p = prepared_[phrase];
+        if (!p) {
+            p = std::make_unique<TPreparedPhrase>();
+            p->notes.Assign(phrase->GetNoteTrack());
+            p->notes.MergeOverlaps();
+        }
+        if (p->bound < bound) {
+            p->bound = bound;
+            for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) p->cc[static_cast<size_t>(kind)] = phrase->GetCCTrack(kind).Expand(bound);
+        }
+        return *p;
+    }
+
+    void emit(int32_t tick, TSongEvent::Class cls, uint8_t kind, uint32_t msg) {
+        out_.events.push_back({tick, static_cast<uint8_t>(cls), kind, track_, msg});
+        if (cls != TSongEvent::Tempo) out_.tracks[track_].sends = true;
+    }
+
+    void playTrack(const std::vector<TSpan>& spans, bool sequencer) {
+        // The first phrase: the one whose span holds the start tick, else the first after it.
+        std::size_t first = spans.size();
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].end > S_) {
+                first = i;
+                break;
+            }
+        }
+        std::array<TLastValue, 5> before{};
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const TSpan& span = spans[i];
+            const TPhrase& phrase = *span.phrase;
+            if (i != first && span.start > S_ && phrase.GetInitValEnable()) {
+                TCCStartValues own;
+                for (int kind = 0; kind < 5; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
+                toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
+            }
+            const TPreparedPhrase& p = prepared(&phrase, int64_t{span.end} - (sequencer ? 0 : span.start));
+            const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
+            const bool loop = !sequencer && phrase.GetLoop() && length > 0;
+            for (int64_t instance = span.start; instance < span.end; instance += length) {
+                if (span.end > S_) playNotes(span, static_cast<int>(instance), phrase, p.notes);
+                playControllers(span, static_cast<int>(instance), p, before);
+                if (sequencer) playTempo(span, p.cc[5]);
+                if (!loop) break;
+            }
+        }
+        if (first < spans.size()) {
+            const TPhrase& phrase = *spans[first].phrase;
+            TCCStartValues start;
+            for (int kind = 0; kind < 5; ++kind) {
+                const TLastValue& v = before[static_cast<size_t>(kind)];
+                start[static_cast<size_t>(kind)] = v.found ? v.value : phraseInitialValue(phrase, kind);
+            }
+            TSongTrackSetup setup{track_, {}};
+            toneSetup(phrase, start, channel_, [&](uint32_t msg) { setup.msgs.push_back(msg); });
+            out_.setup.push_back(std::move(setup));
+            out_.tracks[track_].sends = true;
+        }
+    }
+
+    // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
+    int pitchAt(const TPhrase& phrase, int row, int tick) const {
+        const int step = tick < 0 ? -1 : tick / kTicksPerStep;
+        switch (phrase.GetType()) {
+        case TPhrase::TypePhrase:
+            switch (phrase.GetMode()) {
+            case TPhrase::ModeChordTone: return noteOf(song_.getChordInForce(step), row, phrase.GetOctave());
+            case TPhrase::ModeScaleTone: return noteOf(song_.getScaleInForce(step), row, phrase.GetOctave());
+            default: {
+                const int p = 12 * phrase.GetOctave() + row + 12;
+                return p < 0 || p > 127 ? -1 : p;
+            }
+            }
+        case TPhrase::TypeRhythm: {
+            if (row < 0 || row >= TRhythmSet::Count) return -1;
+            const int n = phrase.GetRhythmTones().getTone(row).noteNumber;
+            return n < 0 || n > 127 ? -1 : n;
+        }
+        case TPhrase::TypeSequence:
+            return row < 0 ? -1 : row;
+        default:
+            return -1;
+        }
+    }
+
+    // getNoteNumber, remembered for the scene last asked about: consecutive notes mostly meet the
+    // same scene, and a stamp forgets the others at once when it changes.
+    int noteOf(const TToneBitsScene& scene, int row, int octave) const {
+        if (&scene != cachedScene_) {
+            cachedScene_ = &scene;
+            ++stamp_;
+        }
+        const std::size_t at = static_cast<std::size_t>((octave & 7) * 256 + (row + 128));
+        TCachedNote& c = noteCache_[at];
+        if (c.stamp != stamp_) c = {stamp_, static_cast<int16_t>(scene.getNoteNumber(row, octave))};
+        return c.note;
+    }
+
+    // Whether a note of the phrase is split where a scene is placed strictly inside it.
+    static bool splits(const TPhrase& phrase) {
+        return phrase.GetType() == TPhrase::TypePhrase && phrase.GetChdCngNoteDiv() &&
+               (phrase.GetMode() == TPhrase::ModeChordTone || phrase.GetMode() == TPhrase::ModeScaleTone);
+    }
+
+    bool scenePlacedAt(const TPhrase& phrase, int step) const {
+        if (phrase.GetMode() == TPhrase::ModeChordTone) return song_.getChordProgress().getSceneAt(step) != nullptr;
+        return song_.getScaleProgress().getSceneAt(step) != nullptr;
+    }
+
+    void playPiece(int from, int to, int pitch, uint8_t velocity) {
+        if (pitch < 0 || to <= S_) return;
+        const uint8_t n = static_cast<uint8_t>(pitch);
+        emit(to, TSongEvent::Release, 0, PackShortMsg(static_cast<uint8_t>(0x80 | channel_), n, 0));
+        const uint32_t on = velocity == 0 ? PackShortMsg(static_cast<uint8_t>(0x80 | channel_), n, 0)
+                                          : PackShortMsg(static_cast<uint8_t>(0x90 | channel_), n, std::min<uint8_t>(velocity, 127));
+        emit(std::max(from, S_), TSongEvent::Start, 0, on);
+    }
+
+    void playNotes(const TSpan& span, int instance, const TPhrase& phrase, const TNoteTrack& notes) {
+        const bool split = splits(phrase);
+        for (const TNote& note : notes) {
+            const int64_t a = int64_t{instance} + note.position;
+            if (a >= span.end) break;  // notes are in position order
+            const int64_t b = std::min<int64_t>(a + note.length, span.end);
+            if (b <= a || b <= S_ || a < span.start) continue;
+            const int from = static_cast<int>(a);
+            const int to = static_cast<int>(b);
+            int pitch = pitchAt(phrase, note.row, from);
+            if (!split) {
+                playPiece(from, to, pitch, note.velocity);
+                continue;
+            }
+            int pieceStart = from;
+            for (int step = from / kTicksPerStep + 1; step * kTicksPerStep < to; ++step) {
+                const int at = step * kTicksPerStep;
+                if (!scenePlacedAt(phrase, step)) continue;
+                const int next = pitchAt(phrase, note.row, at);
+                if (next == pitch) continue;
+                playPiece(pieceStart, at, pitch, note.velocity);
+                pitch = next;
+                pieceStart = at;
+            }
+            playPiece(pieceStart, to, pitch, note.velocity);
+        }
+    }
+
+    void playControllers(const TSpan& span, int instance, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
+        for (int kind = 0; kind < 5; ++kind) {
+            for (const TCCMoment& m : p.cc[static_cast<size_t>(kind)]) {
+                const int64_t t = int64_t{instance} + m.position;
+                if (t >= span.end) break;  // moments are in position order
+                if (t < span.start) continue;
+                const int tick = static_cast<int>(t);
+                if (tick < S_) {
+                    TLastValue& last = before[static_cast<size_t>(kind)];
+                    if (!last.found || tick >= last.tick) last = {true, tick, m.value};
+                    continue;
+                }
+                emit(tick, TSongEvent::Controller, static_cast<uint8_t>(kind), controllerMessage(kind, channel_, m.value));
+            }
+        }
+    }
+
+    void playTempo(const TSpan& span, const TCCTrack& tempo) {
+        for (const TCCMoment& m : tempo) {
+            if (m.position >= span.end) break;
+            if (m.position < span.start) continue;
+            const int16_t bpm = std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo);
+            if (m.position <= S_) {
+                if (!tempoBefore_ || m.position >= startTempoTick_) {
+                    tempoBefore_ = true;
+                    startTempoTick_ = m.position;
+                    startTempo_ = bpm;
+                }
+                continue;
+            }
+            emit(m.position, TSongEvent::Tempo, 0, static_cast<uint32_t>(bpm));
+        }
+    }
+
+    const TSong& song_;
+    const int S_;
+    const int T_;
+    TSongEvents& out_;
+    uint16_t track_ = 0;
+    uint8_t channel_ = 0;
+    std::map<const TPhrase*, std::unique_ptr<TPreparedPhrase>> prepared_;
+    struct TCachedNote {
+        uint32_t stamp = 0;
+        int16_t note = -1;
+    };
+    mutable const TToneBitsScene* cachedScene_ = nullptr;
+    mutable uint32_t stamp_ = 0;
+    mutable std::vector<TCachedNote> noteCache_ = std::vector<TCachedNote>(8 * 256);
+    bool tempoBefore_ = false;
+    int startTempoTick_ = 0;
+    int16_t startTempo_ = 120;
+};
+
+}  // namespace
+
+TSongEvents buildSongEvents(const TSong& song, int startTick) {
+    TSongEvents out;
+    TSongEventBuilder(song, startTick, out).Build();
+    return out;
+}
+
+std::vector<TSetupStep> songSetupBlock(const TSongEvents& events) {
+    std::vector<TSetupStep> steps;
+    steps.push_back({TSetupStep::Long, kSystemOn, 0, 0});
+    steps.push_back({TSetupStep::Pause, {}, 0, 300});
+    for (const TSongTrackSetup& setup : events.setup) {
+        if (setup.msgs.empty()) continue;
+        for (uint32_t msg : setup.msgs) steps.push_back({TSetupStep::Short, {}, msg, 0});
+        steps.push_back({TSetupStep::Pause, {}, 0, 10});
+    }
+    return steps;
+}
+
+TPlayList songPlayList(const TSongEvents& events) {
+    TPlayList list;
+    list.setup = songSetupBlock(events);
+    list.tempo = events.startTempo;
+    list.events.reserve(events.events.size());
+    for (const TSongEvent& e : events.events) {
+        if (e.cls == TSongEvent::Tempo) {
+            list.tempoChanges.push_back({e.tick, static_cast<int16_t>(e.msg)});
+        } else {
+            list.events.push_back({e.tick, e.msg});
+        }
+    }
+    list.endChannels = events.endChannels;
+    return list;
+}
+
+TPlayList songPlayList(const TSong& song, int startTick) { return songPlayList(buildSongEvents(song, startTick)); }
+
+std::string hexBytes(const uint8_t* data, std::size_t length) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i) s += ' ';
+        s += kDigits[data[i] >> 4];
+        s += kDigits[data[i] & 15];
+    }
+    return s;
+}
+
+std::string hexShortMsg(uint32_t packed) {
+    uint8_t b[3];
+    const std::size_t n = ShortMsgBytes(packed, b);
+    return hexBytes(b, n);
+}
+
+std::string songEventsText(const TSongEvents& e) {
+    std::string text;
+    for (const TSetupStep& step : songSetupBlock(e)) {
+        switch (step.kind) {
+        case TSetupStep::Long: text += "setup " + hexBytes(step.bytes.data(), step.bytes.size()) + "\n"; break;
+        case TSetupStep::Short: text += "setup " + hexShortMsg(step.packed) + "\n"; break;
+        case TSetupStep::Pause: text += "pause " + std::to_string(step.pauseMs) + "\n"; break;
+        }
+    }
+    text += std::to_string(e.startTick) + " tempo " + std::to_string(e.startTempo) + "\n";
+    for (const TSongEvent& ev : e.events) {
+        text += std::to_string(ev.tick);
+        text += ev.cls == TSongEvent::Tempo ? " tempo " + std::to_string(ev.msg) : " " + hexShortMsg(ev.msg);
+        text += "\n";
+    }
+    for (uint8_t ch : e.endChannels) text += "end " + hexShortMsg(PackShortMsg(static_cast<uint8_t>(0xB0 | ch), 123, 0)) + "\n";
+    return text;
+}
+
+int songBeatStartTick(const TSong& song, int step) {
+    const int tick = step * kTicksPerStep;
+    int measureStart = 0;
+    for (int i = 0; i < song.getMeasureCount(); ++i) {
+        const TMeasure m = song.getMeasure(i);
+        if (tick < measureStart + m.getTicks()) {
+            const int beat = m.getTicksPerBeat();
+            return measureStart + (tick - measureStart) / beat * beat;
+        }
+        measureStart += m.getTicks();
+    }
+    return tick;
+}

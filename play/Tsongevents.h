@@ -1,0 +1,77 @@
+#pragma once
+// What a song sends when it plays from a tick: one build used by song play, qvplay and the
+// Standard MIDI File writer.
+//
+// Song ticks count from the song's start (48 a quarter note); the song ends at 24 x its length in
+// steps. Every track plays on its own channel: a sequencer track its own phrase, arranger and
+// rhythm tracks the library phrases their scenes place, each scene's span lasting until the
+// track's next scene or the song's end. Ordinary phrases in scale or chord tones are realised
+// against the scale or chord in force at each note's step.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "play/Tplayeventtrack.h"
+
+class TSong;
+
+struct TSongEvent {
+    // Order at one tick, key by key: class, then track, then (controllers) kind, then insertion.
+    enum Class : uint8_t { Tempo = 0, SpanSetup = 1, Controller = 2, Release = 3, Start = 4 };
+
+    int32_t tick;
+    uint8_t cls;
+    uint8_t kind;    // controller kind 0..4; 0 for the other classes
+    uint16_t track;  // index into TSongEvents::tracks
+    uint32_t msg;    // packed short message; the tempo (quarter notes per minute) for Tempo
+
+    bool operator==(const TSongEvent&) const = default;
+};
+
+struct TSongTrackInfo {
+    enum Kind : uint8_t { Sequencer, Arranger, Rhythm };
+    Kind kind;
+    int index;        // in its own list
+    uint8_t channel;  // 0..15
+    std::string name;
+    bool sends = false;  // sends anything: set-up, span set-up or events
+};
+
+struct TSongTrackSetup {
+    uint16_t track;
+    std::vector<uint32_t> msgs;  // the track's first phrase's tone and start values
+};
+
+struct TSongEvents {
+    int startTick = 0;
+    int songEnd = 0;                     // 24 x the song's length in steps
+    int16_t startTempo = 120;            // the tempo in force at the start tick
+    std::vector<TSongTrackInfo> tracks;  // sequencer, arranger, rhythm tracks, each in list order
+    std::vector<TSongTrackSetup> setup;  // tracks with a first phrase, in track order
+    std::vector<TSongEvent> events;      // in sending order; tempo changes strictly after startTick
+    std::vector<uint8_t> endChannels;    // channels of the tracks that send anything, ascending
+};
+
+// The song's events from startTick on. Raises what the phrases' scale and chord look-ups raise.
+TSongEvents buildSongEvents(const TSong& song, int startTick);
+
+// General MIDI System On, pause 300, then each track's set-up followed by a pause of 10.
+std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);
+
+// Song play: the set-up block, the start tempo and the tempo changes, the messages, all notes
+// off on every used channel.
+TPlayList songPlayList(const TSong& song, int startTick);
+TPlayList songPlayList(const TSongEvents& events);
+
+// The events as qvplay --events prints them: "setup BYTES" and "pause MS" lines, "S tempo BPM"
+// with the start tick and its tempo, "TICK BYTES" per message and "TICK tempo BPM" per tempo
+// change in sending order, then "end BYTES" for all notes off on each used channel.
+std::string songEventsText(const TSongEvents& events);
+
+// Bytes in hexadecimal, separated by spaces ("90 3C 64").
+std::string hexBytes(const uint8_t* data, std::size_t length);
+std::string hexShortMsg(uint32_t packed);
+
+// The first tick of the beat that holds a step (the grid cursor's), by the song's measures.
+int songBeatStartTick(const TSong& song, int step);

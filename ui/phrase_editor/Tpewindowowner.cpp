@@ -1,0 +1,44 @@
+#include "ui/phrase_editor/Tpewindowowner.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "model/Tphrasefile.h"
+#include "model/Tsubject.h"
+#include "play/Tmidiout.h"
+#include "song/Tcommand.h"
+
+TSong& TPEWindowOwner::Song() { return state_.owner.Song(); }
+
+TDialogs& TPEWindowOwner::Dialogs() { return state_.owner.Dialogs(); }
+
+void TPEWindowOwner::RecordCommand(std::unique_ptr<TCommand> command) { state_.history.Record(std::move(command)); }
+
+void TPEWindowOwner::UpdateView() { state_.view.UpdateView(); }
+
+void TPEWindowOwner::SendPhraseTone() {
+    TMidiOut& port = state_.owner.MidiOut();
+    if (!port.IsOpen()) return;
+    for (uint32_t message : ImportToneMessages(*state_.phrase)) port.ShortMsg(message);
+}
+
+QWidget* TPEWindowOwner::ActiveControl() const { return state_.window.focusWidget(); }
+
+void TPEWindowOwner::SetActiveControl(QWidget* control) {
+    if (control) {
+        control->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* current = state_.window.focusWidget()) {
+        current->clearFocus();
+    }
+}
+
+void TPEWindowOwner::SetStatusText(int panel, const QString& text) {
+    controls_.statusPanels.at(static_cast<size_t>(panel))->setText(text);
+}
+
+int TPEWindowOwner::KeyToDigit(int key) const { return state_.view.KeyToDigit(key); }
+
+void TPEWindowOwner::SetHorizontalScroll(int eighths) { controls_.hScroll->setValue(eighths); }
+
+int TPEWindowOwner::HorizontalScrollMax() const { return controls_.hScroll->maximum(); }

@@ -1,0 +1,88 @@
+#include "ui/song_editor/Tseplaycmd.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+
+#include "play/Tplayeventtrack.h"
+#include "play/Tsmfwriter.h"
+#include "play/Tsongevents.h"
+#include "song/Tsong.h"
+#include "ui/common/Tcolors.h"
+#include "ui/play/Tfrmplayphrase.h"
+#include "ui/play/Tsmfexport.h"
+#include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tsepanebase.h"
+
+namespace {
+const QColor kPlayLineColour(255, 0, 0);
+}  // namespace
+
+std::optional<int> SEPlayLineX(const TSEPaneBase& grid, int tick) {
+    if (tick < 0) return std::nullopt;
+    const int x = grid.XOfStep(tick / kTicksPerStep) + tick % kTicksPerStep * grid.GetStepWidth() / kTicksPerStep;
+    const TSERect area = grid.GetArea();
+    if (x < area.left + grid.GetTitleWidth() + 1 || x >= area.right) return std::nullopt;
+    return x;
+}
+
+int SEFirstStepForPlay(const TSEPaneBase& grid, int tick) {
+    if (tick < 0 || SEPlayLineX(grid, tick)) return grid.GetFirstStep();
+    const int step = tick / kTicksPerStep;
+    const int measureStart = grid.MeasureToStep(grid.StepToMeasure(step).measure, 0);
+    // Where the measure starts the line lies (measure - first step) steps right of the title.
+    const int dataWidth = grid.GetArea().right - (grid.GetArea().left + grid.GetTitleWidth() + 1);
+    const int offset = (tick - measureStart * kTicksPerStep) * grid.GetStepWidth() / kTicksPerStep;
+    return offset < dataWidth ? measureStart : step;
+}
+
+TSEPlayCmd::TSEPlayCmd(TFrmSongEditor& window) : window_(window) {
+    MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), window.MitFile);
+    MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
+    window.MitFile->insertAction(window.MitExit, MitSmfExport);
+    window.MitFile->insertSeparator(window.MitExit);
+    QObject::connect(MitSmfExport, &QAction::triggered, &window, [this] { MitSmfExportClick(); });
+    QObject::connect(window.MitPlayFromStart, &QAction::triggered, &window, [this] { MitPlayFromStartClick(); });
+    QObject::connect(window.MitPlayFromCursor, &QAction::triggered, &window, [this] { MitPlayFromCursorClick(); });
+}
+
+void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
+
+void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.GetSong(), window_.Grid().GetCursorStep())); }
+
+void TSEPlayCmd::Play(int startTick) {
+    if (playTick_ >= 0) return;  // already playing
+    const TSong& song = window_.GetSong();
+    TPlaySource source;
+    source.build = [&song](int start) { return songPlayList(song, start); };
+    source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
+    source.follow = [this](int tick) { Follow(tick); };
+    RunPlay(&window_, window_.MidiOut(), window_.Dialogs(), std::move(source), startTick);
+}
+
+void TSEPlayCmd::Follow(int tick) {
+    const int previous = playTick_;
+    playTick_ = tick;
+    TSEPaneBase& grid = window_.Grid();
+    const int firstStep = SEFirstStepForPlay(grid, tick);
+    if (firstStep != grid.GetFirstStep()) {
+        grid.SetFirstStep(firstStep);
+        window_.UpdateView();  // draws the grid again and moves the scroll bar with it
+    } else if (tick != previous && window_.PbxSongEditor) {
+        window_.PbxSongEditor->update();  // the line only
+    }
+}
+
+void TSEPlayCmd::PaintPlayLine(QPainter& painter) const {
+    const std::optional<int> x = SEPlayLineX(window_.Grid(), playTick_);
+    if (!x) return;
+    const TSERect area = window_.Grid().GetArea();
+    painter.setPen(kPlayLineColour);
+    painter.drawLine(*x + 1, area.top + 1, *x + 1, area.bottom);
+}
+
+void TSEPlayCmd::MitSmfExportClick() {
+    const TSong& song = window_.GetSong();
+    ExportSmf(window_.Dialogs(), [&song](const std::string& path) { return WriteSongSmf(path, song); });
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Song play and SMF export in the song editor: "最初から(&S)" and "ｷｰｶｰｿﾙの拍から(&K)" play the
+// song in the test-play window while the grid shows the play position as a vertical line and
+// scrolls to keep it in view; "SMFエクスポート(&M)..." writes the song as a Standard MIDI File.
+#include <optional>
+
+class QAction;
+class QPainter;
+class TFrmSongEditor;
+class TSEPaneBase;
+
+// The x (in bitmap coordinates) of a song tick on the grid, a step being 24 ticks wide, or nothing
+// when the data area does not show it.
+std::optional<int> SEPlayLineX(const TSEPaneBase& grid, int tick);
+// The first step that shows a play tick: the grid's own while the tick is in view, else the first
+// step of the measure that holds it (the tick's own step when that measure is wider than the area).
+int SEFirstStepForPlay(const TSEPaneBase& grid, int tick);
+
+class TSEPlayCmd {
+public:
+    // Adds the export item to the window's File menu and connects the play items.
+    explicit TSEPlayCmd(TFrmSongEditor& window);
+    TSEPlayCmd(const TSEPlayCmd&) = delete;
+    TSEPlayCmd& operator=(const TSEPlayCmd&) = delete;
+
+    void MitPlayFromStartClick();
+    // From the first tick of the beat that holds the grid cursor's step.
+    void MitPlayFromCursorClick();
+    void MitSmfExportClick();
+
+    // The play position the grid shows, -1 while nothing plays.
+    int PlayTick() const { return playTick_; }
+    // Draws the play line over the grid (the paint box's painter; the bitmap lies at (1, 1)).
+    void PaintPlayLine(QPainter& painter) const;
+
+    QAction* MitSmfExport = nullptr;
+
+private:
+    void Play(int startTick);
+    void Follow(int tick);
+
+    TFrmSongEditor& window_;
+    int playTick_ = -1;
+};

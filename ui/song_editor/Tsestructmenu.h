@@ -1,0 +1,100 @@
+#pragma once
+// Editing the song's shape from the song editor's grid: the popup menus of the title column
+// (tracks) and of the measure row (measures and signatures), the keys and double clicks that
+// reach the same edits, the text row's in-place editor, and the phrase editors that follow their
+// sequencer tracks when tracks are added, removed or moved.
+//
+// Keys (on the grid's keyboard proxy):
+//   measure row   Insert: insert measures   Ctrl+Delete: remove the measure   F2: signature menu
+//   text row      Enter or F2: edit the step's text in place
+//   track rows    Insert: add a track of the row's kind after it   Ctrl+Delete: remove the track
+//                 F2: rename   Ctrl+Up / Ctrl+Down: move the track within its group
+// Double clicks: a track's channel box sets the channel, its name renames it, a measure box opens
+// the signature menu, a step of the text row edits its text.
+#include <QObject>
+#include <QPoint>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "song/Tmiditrack.h"
+#include "ui/common/Tvclkeys.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class TCommand;
+class TFrmSongEditor;
+class TSong;
+
+class TSEStructMenu : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TSEStructMenu(TFrmSongEditor& window);
+    ~TSEStructMenu() override;
+
+    // A right click at paint-box point (x, y): the cursor moves there, then the title column's
+    // track menu or the measure row's menu pops up at `globalPos`. Answers whether one did.
+    bool ContextMenuAt(int x, int y, const QPoint& globalPos);
+    // A double click on a channel box, a track's name, a measure box or the text row; answers
+    // whether it was one of these.
+    bool DoubleClickAt(int x, int y);
+    // The keys above; answers whether the key was one of them.
+    bool KeyDown(TVclKey key, TShiftState shift);
+
+    // The menu on screen (or last shown), or none.
+    QMenu* Popup() const { return popup_; }
+    // The text row's in-place editor while it is open, or none.
+    QLineEdit* TextEditor() const { return textEditor_; }
+
+    // ---- the edits, on the cursor's row, track, measure and step ----
+    // Adds a track before `index` of its group (-1: at the group's end) and puts the cursor on it.
+    void AddTrack(TTrackKind kind, int index);
+    void RemoveTrack();
+    void RenameTrack();
+    void SetTrackChannel();
+    void MoveTrack(bool up);
+    void InsertMeasures();
+    void RemoveMeasure();
+    void SetMeasureTimes(int timesID);
+    // Opens the in-place editor on the text of the cursor's step.
+    void EditText();
+    // Ends the in-place editor: with `keep` its text is set (an empty one removes the entry).
+    void EndTextEdit(bool keep);
+
+    // Runs a change of the song's history (an undo, a redo, a new command) so that every phrase
+    // editor open on a sequencer track keeps editing that track: one whose track moved takes the
+    // track's new number, one whose track left the song is closed, and one holding no edits of its
+    // own loads the track's phrase again when the change moved its notes.
+    void FollowingTracks(const std::function<void()>& change);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TSong& Song() const;
+    // The cursor's track kind, or none when it is not on a track.
+    bool CursorTrack(TTrackKind& kind, int& index) const;
+    // Records the command (following the tracks); a refused one shows its message.
+    bool Record(const std::function<std::unique_ptr<TCommand>()>& make);
+    // Asks for a line of text until `accept` takes it (a TQvErr from it is shown and asked again)
+    // or the person cancels.
+    void AskUntilAccepted(const std::string& caption, const std::string& prompt, std::string text, int maxLength,
+                          const std::function<bool(const std::string&)>& accept);
+    // Before a measure edit, which moves the sequencer phrases' notes: each editor holding edits of
+    // a sequencer phrase asks whether to put them into the song first. Answers false on a Cancel.
+    bool SettleSequenceEditors();
+    QMenu* BuildTrackMenu(int kind, int index);
+    QMenu* BuildMeasureMenu();
+    QMenu* BuildTimesMenu(QMenu* parent);
+    void ShowPopup(QMenu* menu, const QPoint& globalPos);
+    void ShowError(const std::string& message);
+
+    TFrmSongEditor& window_;
+    QMenu* popup_ = nullptr;  // deleted when the next one is built
+    QLineEdit* textEditor_ = nullptr;
+    int textStep_ = 0;
+    bool endingText_ = false;
+};
