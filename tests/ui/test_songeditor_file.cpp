@@ -19,6 +19,7 @@
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tsepanebase.h"
 
 namespace {
 
@@ -284,4 +285,20 @@ TEST_F(SongFileMenuTest, ShortcutsReachTheFileItems) {
     EXPECT_EQ(asked[1].text, kQuestion);
     EXPECT_EQ(asked[2].kind, ScriptedRequest::Kind::SaveFile);
     EXPECT_TRUE(editor->SongModified());
+}
+
+TEST_F(SongFileMenuTest, TheGridCursorStaysInsideANewSong) {
+    // The start-up song is longer and has more tracks than a new one: the cursor goes to its end.
+    for (int i = 0; i < 30; ++i) editor->Grid().CursorDown();
+    for (int i = 0; i < 400; ++i) editor->Grid().CursorRight();
+    ASSERT_GT(editor->Grid().GetCursorIndex() + editor->Grid().GetCursorStep(), 0);
+    editor->MitNew->trigger();
+    EXPECT_NE(editor->Grid().CursorLine(), nullptr);
+    EXPECT_LE(editor->Grid().GetCursorStep(), Song().getTotalEighths());
+    TVclKey key = 48;  // '0', then Enter: places phrase 0 wherever the cursor is
+    editor->CmbSongEditorKeyDown(key, {});
+    key = 13;
+    editor->CmbSongEditorKeyDown(key, {});
+    editor->Grid().CursorUp();
+    EXPECT_NE(editor->Grid().CursorLine(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
+#include "ui/song_editor/Tsepanebase.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void TFrmSongEditor::SongReplaced(const std::string& path) {
     }
     recorder_.Clear();
     songPath_ = path;
+    grid_->KeepCursorValid();
     FormResize();
     song_->Notify();
     SyncPalettes(true, true);
