@@ -1,6 +1,8 @@
 // The command-line player, run as a program.
 #include <gtest/gtest.h>
 
+#include "QvplayRun.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,32 +18,8 @@
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string tempPath(const std::string& name) {
     return testing::TempDir() + "qvplay_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// Runs the qvplay built beside the tests (the working directory is the build directory).
-RunResult qvplay(const std::string& args) {
-    const std::string out = tempPath("stdout"), err = tempPath("stderr");
-    const std::string cmd = "QUINTAVARD_MIDI_OUT=none ./qvplay " + args + " >" + out + " 2>" + err;
-    const int status = std::system(cmd.c_str());
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
 }
 
 struct QvplayFixture : testing::Test {
@@ -78,7 +56,7 @@ const char* const kSetup =
 
 TEST_F(QvplayFixture, EventsListTheSetupBlockTheEventsAndTheEnd) {
     write();
-    RunResult r = qvplay(file + " --events");
+    RunResult r = RunQvplay(file + " --events");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::string pauses;
@@ -94,7 +72,7 @@ TEST_F(QvplayFixture, EventsListTheSetupBlockTheEventsAndTheEnd) {
                          "end B0 7B 00\n");
 
     // From tick 30: the ramp's value before it becomes the start value, the first note sounds at 30.
-    r = qvplay(file + " --events --from 30");
+    r = RunQvplay(file + " --events --from 30");
     EXPECT_EQ(r.code, 0) << r.err;
     std::string tail = "pause 10\n";
     for (int i = 0; i < 9; ++i) tail += "pause 10\n";
@@ -114,7 +92,7 @@ TEST_F(QvplayFixture, EventsListTheSetupBlockTheEventsAndTheEnd) {
 
 TEST_F(QvplayFixture, DumpShowsEachMessageAsItGoesOutNeverEarly) {
     write();
-    const RunResult r = qvplay(file + " --dump");
+    const RunResult r = RunQvplay(file + " --dump");
     EXPECT_EQ(r.code, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -181,7 +159,7 @@ TEST_F(QvplayFixture, FailuresExitNonZeroWithTheReason) {
         cases.push_back({file + " --out alsa", 1, "qvplay: no sound through ALSA sequencer: cannot open the ALSA sequencer"});
     }
     for (const Case& c : cases) {
-        const RunResult r = qvplay(c.args);
+        const RunResult r = RunQvplay(c.args);
         EXPECT_EQ(r.code, c.code) << c.args;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
         if (c.args.find("--out alsa") != std::string::npos) {
@@ -198,16 +176,16 @@ TEST_F(QvplayFixture, ExportWritesThePhraseAsTheProgramWritesPhraseFiles) {
                                              "Name \"hand\"\r\nMode 0\r\nColour 3\r\nNote 0, 5, 48, 90\r\n"
                                              "Note 0,40,48,90\r\nEndPhrase\r\n";
     const std::string out = tempPath("export.QVPhrase");
-    const RunResult r = qvplay(file + " --export " + out);
+    const RunResult r = RunQvplay(file + " --export " + out);
     EXPECT_EQ(r.code, 0) << r.err;
     TPhrase read(&song, TPhrase::TypePhrase);
     ASSERT_EQ(ReadPhraseFile(file, read, nullptr).status, TPhraseFileStatus::Read);
-    EXPECT_EQ(readAll(out), PhraseFileBytes(read));
-    EXPECT_NE(readAll(out).find("Note 0,5,48,90\r\n"), std::string::npos);
-    EXPECT_EQ(readAll(out).find("Note 0,40"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(out), PhraseFileBytes(read));
+    EXPECT_NE(ReadWholeFile(out).find("Note 0,5,48,90\r\n"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(out).find("Note 0,40"), std::string::npos);
     std::remove(out.c_str());
 
-    const RunResult bad = qvplay(file + " --export /nonexistent-dir/x.QVPhrase");
+    const RunResult bad = RunQvplay(file + " --export /nonexistent-dir/x.QVPhrase");
     EXPECT_EQ(bad.code, 1);
     EXPECT_FALSE(bad.err.empty());
 }

@@ -2,6 +2,8 @@
 // control-change ramp is as long as the format allows.
 #include <gtest/gtest.h>
 
+#include "QvplayRun.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,33 +26,8 @@ extern char** environ;
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string tempPath(const std::string& name) {
     return testing::TempDir() + "qvplay_outputs_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// Runs a shell command line in the build directory; `stdoutTo` replaces the captured standard
-// output (e.g. /dev/full).
-RunResult run(const std::string& commandLine, const std::string& stdoutTo = "") {
-    const std::string out = tempPath("stdout"), err = tempPath("stderr");
-    const std::string cmd = commandLine + " >" + (stdoutTo.empty() ? out : stdoutTo) + " 2>" + err;
-    const int status = std::system(cmd.c_str());
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
 }
 
 int countLines(const std::string& text) {
@@ -84,8 +61,8 @@ TEST_F(QvplayOutputs, AnEndlessRampIsSentOnlyUpToWhereThePhraseCanSound) {
     // The file's own line: a ramp of two thousand million ticks at interval 1.
     phrase.GetCCTrack(0).Add(TCCMoment(1, 0, 0, false, 2000000000, 127, 1));
     write();
-    ASSERT_NE(readAll(file).find("CC 0,1,0,0,2000000000,127,1\r\n"), std::string::npos);
-    const RunResult r = run("QUINTAVARD_MIDI_OUT=none ./qvplay " + file + " --events");
+    ASSERT_NE(ReadWholeFile(file).find("CC 0,1,0,0,2000000000,127,1\r\n"), std::string::npos);
+    const RunResult r = RunShell("QUINTAVARD_MIDI_OUT=none ./qvplay " + file + " --events");
     ASSERT_EQ(r.code, 0) << r.err;
     // The later of the phrase's end (two measures, tick 384) and the last note's end (192).
     std::istringstream lines(r.out);
@@ -112,7 +89,7 @@ TEST_F(QvplayOutputs, AFullStandardOutputFailsOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const RunResult r = run("QUINTAVARD_MIDI_OUT=none ./qvplay " + file + c.args, "/dev/full");
+        const RunResult r = RunShell("QUINTAVARD_MIDI_OUT=none ./qvplay " + file + c.args, "/dev/full");
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, c.said);
     }
@@ -123,7 +100,7 @@ TEST_F(QvplayOutputs, AWavRenderThatCannotBeWrittenToItsEndFails) {
     write();
     const std::string wav = tempPath("render.wav");
     const RunResult r =
-        run("trap '' XFSZ; ulimit -f 64; exec ./qvplay " + file + " --out wav:" + wav);
+        RunShell("trap '' XFSZ; ulimit -f 64; exec ./qvplay " + file + " --out wav:" + wav);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(countLines(r.err), 1) << r.err;  // said once, no flood of synthesizer warnings
     EXPECT_EQ(r.err.rfind("qvplay: cannot write the WAV file " + wav + ": ", 0), 0u) << r.err;
@@ -152,7 +129,7 @@ TEST_F(QvplayOutputs, SignalsStopPlayWithAllNotesOff) {
         // Waits (at most 30 s) for the first note to go out after the clock started.
         bool sounding = false;
         for (int i = 0; i < 600 && !sounding; ++i) {
-            sounding = readAll(out).find(" 90 3C 60\n") != std::string::npos;
+            sounding = ReadWholeFile(out).find(" 90 3C 60\n") != std::string::npos;
             if (!sounding) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_TRUE(sounding);
@@ -161,7 +138,7 @@ TEST_F(QvplayOutputs, SignalsStopPlayWithAllNotesOff) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of stopping play";
         EXPECT_EQ(WEXITSTATUS(status), c.code);
-        const std::string dump = readAll(out);
+        const std::string dump = ReadWholeFile(out);
         ASSERT_GE(dump.size(), 9u);
         EXPECT_EQ(dump.substr(dump.size() - 9), "B0 7B 00\n") << dump;
         EXPECT_EQ(dump.find("90 40 60"), std::string::npos) << "the second note must not have sounded";

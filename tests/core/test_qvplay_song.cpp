@@ -1,6 +1,8 @@
 // qvplay with song files, run as a program.
 #include <gtest/gtest.h>
 
+#include "QvplayRun.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,27 +22,6 @@ namespace {
 
 const std::string kExample = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the qvplay built beside the tests (the working directory is the build directory).
-RunResult qvplay(const ToneFolder& dir, const std::string& args) {
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const std::string cmd = "QUINTAVARD_MIDI_OUT=none ./qvplay " + args + " >" + out + " 2>" + err;
-    const int status = std::system(cmd.c_str());
-    return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-}
-
 class QvplaySong : public testing::Test {
 protected:
     ToneFolder dir;
@@ -51,14 +32,14 @@ protected:
 };
 
 TEST_F(QvplaySong, ExportRewritesTheSongAsTheProgramSavesIt) {
-    const RunResult r = qvplay(dir, kExample + " --export " + dir.File("out.QVSong"));
+    const RunResult r = RunQvplay(kExample + " --export " + dir.File("out.QVSong"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readAll(dir.File("out.QVSong")), readAll(kExample));
+    EXPECT_EQ(ReadWholeFile(dir.File("out.QVSong")), ReadWholeFile(kExample));
 }
 
 TEST_F(QvplaySong, SummarySaysWhatTheSongHolds) {
-    const RunResult r = qvplay(dir, kExample + " --summary");
+    const RunResult r = RunQvplay(kExample + " --summary");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("measures 8: 4/4 4/4 4/4 4/4 4/4 4/4 4/4 4/4\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("chord scenes 9\n"), std::string::npos) << r.out;
@@ -82,7 +63,7 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
         {skips, 0, "1行を読み飛ばしました。最初の行（4行目）：\r\nTempo 120"},
     };
     for (const Case& c : cases) {
-        const RunResult r = qvplay(dir, c.args);
+        const RunResult r = RunQvplay(c.args);
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
     }
@@ -98,21 +79,21 @@ TEST_F(QvplaySong, ExportOntoAFullDiskFailsAndKeepsTheOldFile) {
     }
     // One page is left free: less than the example song needs.
     std::ofstream(disk.File("filler"), std::ios::binary) << std::string(4096, 'f');
-    ASSERT_GT(readAll(kExample).size(), 4096u);
-    RunResult r = qvplay(dir, kExample + " --export " + disk.File("old.QVSong"));
+    ASSERT_GT(ReadWholeFile(kExample).size(), 4096u);
+    RunResult r = RunQvplay(kExample + " --export " + disk.File("old.QVSong"));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("に書き込めませんでした。"), std::string::npos) << r.err;
-    EXPECT_EQ(readAll(disk.File("old.QVSong")), old);
+    EXPECT_EQ(ReadWholeFile(disk.File("old.QVSong")), old);
 
     TSong song;
     TPhrase big(&song, TPhrase::TypePhrase);
     big.SetMeasureCnt(100, false);
     for (int i = 0; i < 2000; ++i) big.GetNoteTrack().Add(TNote(i * 8, 3, 8, 96, false));
     ASSERT_EQ(WritePhraseFile(dir.File("big.QVPhrase"), big), std::nullopt);
-    ASSERT_GT(readAll(dir.File("big.QVPhrase")).size(), 16u * 1024);
-    r = qvplay(dir, dir.File("big.QVPhrase") + " --export " + disk.File("old.QVPhrase"));
+    ASSERT_GT(ReadWholeFile(dir.File("big.QVPhrase")).size(), 16u * 1024);
+    r = RunQvplay(dir.File("big.QVPhrase") + " --export " + disk.File("old.QVPhrase"));
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(readAll(disk.File("old.QVPhrase")), old);
+    EXPECT_EQ(ReadWholeFile(disk.File("old.QVPhrase")), old);
 }
 
 }  // namespace

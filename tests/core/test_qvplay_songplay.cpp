@@ -2,6 +2,8 @@
 // program; the example song rendered into a WAV file from the command line.
 #include <gtest/gtest.h>
 
+#include "QvplayRun.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,30 +19,6 @@ namespace {
 
 const std::string kSong = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
 const std::string kPhrase = std::string(QV_SOURCE_DIR) + "/examples/ChordArpeggio.QVPhrase";
-
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the qvplay built beside the tests (the working directory is the build directory).
-RunResult qvplay(const std::string& args) {
-    const std::string out = tempPath("stdout"), err = tempPath("stderr");
-    const std::string cmd = "QUINTAVARD_MIDI_OUT=none ./qvplay " + args + " >" + out + " 2>" + err;
-    const int status = std::system(cmd.c_str());
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
-}
 
 struct QvplaySongPlay : testing::Test {
     std::vector<std::string> files;
@@ -60,10 +38,10 @@ struct QvplaySongPlay : testing::Test {
 }  // namespace
 
 TEST_F(QvplaySongPlay, SmfReadBackHoldsWhatEventsPrints) {
-    const RunResult events = qvplay(kSong + " --events");
+    const RunResult events = RunQvplay(kSong + " --events");
     ASSERT_EQ(events.code, 0) << events.err;
     const std::string mid = temp("song.mid");
-    const RunResult written = qvplay(kSong + " --smf " + mid);
+    const RunResult written = RunQvplay(kSong + " --smf " + mid);
     ASSERT_EQ(written.code, 0) << written.err;
     const Lines text = split(events.out);
     const Lines smf = readBack(mid);
@@ -79,10 +57,10 @@ TEST_F(QvplaySongPlay, SmfReadBackHoldsWhatEventsPrints) {
     }
 
     // The phrase: test play's events.
-    const RunResult phraseEvents = qvplay(kPhrase + " --events");
+    const RunResult phraseEvents = RunQvplay(kPhrase + " --events");
     ASSERT_EQ(phraseEvents.code, 0) << phraseEvents.err;
     const std::string phraseMid = temp("phrase.mid");
-    ASSERT_EQ(qvplay(kPhrase + " --smf " + phraseMid).code, 0);
+    ASSERT_EQ(RunQvplay(kPhrase + " --smf " + phraseMid).code, 0);
     const Lines phraseSmf = readBack(phraseMid);
     EXPECT_EQ(phraseSmf.at(0), "header 1 48 2");
     EXPECT_EQ(sortedChannelMessages(phraseSmf), channelMessagesOfEventsText(split(phraseEvents.out)));
@@ -91,7 +69,7 @@ TEST_F(QvplaySongPlay, SmfReadBackHoldsWhatEventsPrints) {
 TEST_F(QvplaySongPlay, EventsFromATickAndUsageErrors) {
     const TSongReadResult read = ReadSongFile(kSong, nullptr);
     ASSERT_TRUE(read.song);
-    const RunResult r = qvplay(kSong + " --events --from 1000");
+    const RunResult r = RunQvplay(kSong + " --events --from 1000");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, songEventsText(buildSongEvents(*read.song, 1000)));
     EXPECT_NE(r.out.find("\n1000 tempo 120\n"), std::string::npos);
@@ -108,7 +86,7 @@ TEST_F(QvplaySongPlay, EventsFromATickAndUsageErrors) {
         {kPhrase + " --summary", 2, "--summary takes a song file"},
     };
     for (const Case& c : cases) {
-        const RunResult e = qvplay(c.args);
+        const RunResult e = RunQvplay(c.args);
         EXPECT_EQ(e.code, c.code) << c.args << "\n" << e.err;
         EXPECT_NE(e.err.find(c.err), std::string::npos) << c.args << "\n" << e.err;
     }
@@ -131,7 +109,7 @@ TEST_F(QvplaySongPlay, ExampleMelodyIsHeardAtThePitchesOfTheProgression) {
     ASSERT_FALSE(WriteSongFile(file, song).has_value());
 
     const std::string wav = temp("melody.wav");
-    const RunResult r = qvplay(file + " --out wav:" + wav);
+    const RunResult r = RunQvplay(file + " --out wav:" + wav);
     ASSERT_EQ(r.code, 0) << r.err;
     WavAudio audio;
     ASSERT_TRUE(ReadWav(wav, &audio));
