@@ -4,6 +4,8 @@
 // window and both palettes. Goal: each well inside one frame (a few milliseconds).
 #include <benchmark/benchmark.h>
 
+#include "BenchQtMain.h"
+
 #include <QApplication>
 #include <QComboBox>
 
@@ -66,13 +68,4 @@ BENCHMARK(BM_TwelveKeyToggle)->Unit(benchmark::kMicrosecond)->Repetitions(10)->R
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv); }

@@ -3,6 +3,8 @@
 // move during a drag does. Goal: each well inside one frame (2 ms median).
 #include <benchmark/benchmark.h>
 
+#include "BenchQtMain.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -100,13 +102,4 @@ BENCHMARK(BM_DragPreviewStep)->Arg(0)->Arg(800)->Unit(benchmark::kMicrosecond)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv); }

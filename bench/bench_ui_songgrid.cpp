@@ -4,6 +4,8 @@
 // other measure), scrolled to the start and to the middle. Goal: well inside one frame (2 ms median).
 #include <benchmark/benchmark.h>
 
+#include "BenchQtMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <memory>
@@ -25,22 +27,10 @@ constexpr int kNotes = 10000;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 640;
 
-class BenchOwner : public TSEGridOwner {
-public:
-    void RecordSongCommand(std::unique_ptr<TCommand>) override {}
-    bool GridHasFocus() const override { return true; }
-    void RepaintGrid() override {}
-    void RepaintGridRect(int, int, int, int) override {}
-    void RepaintPalettes() override {}
-    void RepaintTwelveKey() override {}
-    void ActivateScalePaletteKeyIn() override {}
-    void ActivateChordPaletteKeyIn() override {}
-    void OpenPhraseAtStep(int, int) override {}
-};
 
 struct LargeSong {
     TSong song;
-    BenchOwner owner;
+    TSEGridDetachedOwner owner;
     TSEPaneBase grid{&owner, &song};
     QImage bitmap{kWidth, kHeight, QImage::Format_RGB32};
 
@@ -105,13 +95,4 @@ BENCHMARK(BM_PaintLargeSong)->Arg(0)->Arg(kMeasures / 2)->Unit(benchmark::kMicro
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv); }

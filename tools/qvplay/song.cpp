@@ -57,21 +57,27 @@ bool IsSongFile(const std::string& file) {
     return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0;
 }
 
-int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones) {
-    const TSongReadResult read = ReadSongFile(file, tones);
+std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLookup* tones) {
+    TSongReadResult read = ReadSongFile(file, tones);
     if (!read.song) {
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), read.error->text.c_str());
-        return 1;
+        return nullptr;
     }
     if (const auto skipped = read.SkippedNotice())
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), skipped->text.c_str());
+    return std::move(read.song);
+}
+
+int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones) {
+    const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
+    if (!song) return 1;
     if (exportPath) {
-        if (const auto failed = WriteSongFile(*exportPath, *read.song)) {
+        if (const auto failed = WriteSongFile(*exportPath, *song)) {
             std::fprintf(stderr, "qvplay: %s\n", failed->text.c_str());
             return 1;
         }
         return 0;
     }
-    printSummary(*read.song);
+    printSummary(*song);
     return 0;
 }

@@ -8,18 +8,14 @@
 #include "play/Tsmfwriter.h"
 #include "play/Tsongevents.h"
 #include "playlist.h"
+#include "song.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 
 int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneLookup* tones) {
-    const TSongReadResult read = ReadSongFile(file, tones);
-    if (!read.song) {
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), read.error->text.c_str());
-        return 1;
-    }
-    if (const auto skipped = read.SkippedNotice())
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), skipped->text.c_str());
-    const TSong& song = *read.song;
+    const std::unique_ptr<TSong> read = ReadSongReporting(file, tones);
+    if (!read) return 1;
+    const TSong& song = *read;
     try {
         if (o.smfPath) {
             if (const auto why = WriteSongSmf(*o.smfPath, song)) {

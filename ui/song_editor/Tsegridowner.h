@@ -35,3 +35,18 @@ public:
 protected:
     ~TSEGridOwner() = default;
 };
+
+// An owner for offscreen renders: the grid has the keyboard focus (so the caret and pending digits
+// show), and nothing is recorded, repainted or opened.
+class TSEGridDetachedOwner final : public TSEGridOwner {
+public:
+    void RecordSongCommand(std::unique_ptr<TCommand>) override {}
+    bool GridHasFocus() const override { return true; }
+    void RepaintGrid() override {}
+    void RepaintGridRect(int, int, int, int) override {}
+    void RepaintPalettes() override {}
+    void RepaintTwelveKey() override {}
+    void ActivateScalePaletteKeyIn() override {}
+    void ActivateChordPaletteKeyIn() override {}
+    void OpenPhraseAtStep(int, int) override {}
+};

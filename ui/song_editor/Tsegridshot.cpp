@@ -6,24 +6,11 @@
 #include "ui/song_editor/Tsepanebase.h"
 
 namespace {
-// Holds the keyboard focus and takes no command (the shot never commits its digits).
-class ShotOwner : public TSEGridOwner {
-public:
-    void RecordSongCommand(std::unique_ptr<TCommand>) override {}
-    bool GridHasFocus() const override { return true; }
-    void RepaintGrid() override {}
-    void RepaintGridRect(int, int, int, int) override {}
-    void RepaintPalettes() override {}
-    void RepaintTwelveKey() override {}
-    void ActivateScalePaletteKeyIn() override {}
-    void ActivateChordPaletteKeyIn() override {}
-    void OpenPhraseAtStep(int, int) override {}
-};
 }  // namespace
 
 QImage SongGridScreenshot(TSong& song, int width, int height)
 {
-    ShotOwner owner;
+    TSEGridDetachedOwner owner;
     TSEPaneBase grid(&owner, &song);
     QImage bitmap(width, height, QImage::Format_RGB32);
     grid.SetArea(TSERect{0, 0, width, height});

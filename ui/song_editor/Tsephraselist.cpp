@@ -27,6 +27,8 @@ constexpr TEntryColours kChordTone{11206570, 43520};
 constexpr TEntryColours kRhythm{16755370, 11141120};
 constexpr TEntryColours kEmpty{clWhite, clBlack};
 
+}  // namespace
+
 const TPhrase* PhraseAt(const TSong& song, int number) {
     try {
         return song.GetPhrase(number);
@@ -34,8 +36,6 @@ const TPhrase* PhraseAt(const TSong& song, int number) {
         return nullptr;
     }
 }
-
-}  // namespace
 
 int ListNumber(int tab, int entry) { return tab * kPhraseListEntries + entry; }
 

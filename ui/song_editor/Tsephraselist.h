@@ -17,6 +17,8 @@ inline constexpr int kPhraseListItemHeight = 13;
 
 // List number n = tab x 20 + entry: 0..99 the phrase library (99 its end marker), 100..139 the
 // rhythm library (139 its end marker).
+// The phrase of a number, or none for an empty slot, an end marker or a number the song lacks.
+const TPhrase* PhraseAt(const TSong& song, int number);
 int ListNumber(int tab, int entry);
 // The phrase number of a list number: n for the phrase tabs, n + 900 for the rhythm tabs.
 int PhraseNumberOfListNumber(int listNumber);

@@ -33,14 +33,6 @@ std::optional<QString> ClipboardText() {
     return data->text();
 }
 
-const TPhrase* PhraseAt(const TSong& song, int number) {
-    try {
-        return song.GetPhrase(number);
-    } catch (const TQvErr&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 // Draws an entry as the list's owner: its background colour and "%02d." with the name.
