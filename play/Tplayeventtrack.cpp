@@ -8,6 +8,7 @@
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
 #include "play/Tmidiout.h"
+#include "play/Tpitch.h"
 
 namespace {
 
@@ -49,31 +50,6 @@ int16_t phraseInitialValue(const TPhrase& phrase, int kind) {
 
 void insertEvent(TPlayEventTrack& track, const TPlayEvent& event) { track.insert(event); }
 
-int realisePitch(const TPhrase& phrase, const TNote& note) {
-    const int r = note.row;
-    switch (phrase.GetType()) {
-    case TPhrase::TypePhrase:
-        switch (phrase.GetMode()) {
-        case TPhrase::ModeChordTone: return phrase.GetChordScene().getNoteNumber(r, phrase.GetOctave());
-        case TPhrase::ModeScaleTone: return phrase.GetScaleScene().getNoteNumber(r, phrase.GetOctave());
-        default: {
-            const int p = 12 * phrase.GetOctave() + r + 12;
-            return p < 0 || p > 127 ? -1 : p;
-        }
-        }
-    case TPhrase::TypeRhythm: {
-        // Sixteen slots; a row beyond them (a roll taller than 16) sounds nothing.
-        if (r < 0 || r >= TRhythmSet::Count) return -1;
-        const int n = phrase.GetRhythmTones().getTone(r).noteNumber;
-        return n < 0 ? -1 : n;
-    }
-    case TPhrase::TypeSequence:
-        return r < 0 ? -1 : r;
-    default:
-        return -1;
-    }
-}
-
 uint8_t playChannel(const TPhrase& phrase) { return phrase.GetType() == TPhrase::TypeRhythm ? 9 : 0; }
 
 std::optional<uint32_t> playEventMessage(const TPlayEvent& event, uint8_t channel) {
@@ -90,8 +66,9 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
     TNoteTrack notes;
     notes.Assign(phrase.GetNoteTrack());
     notes.MergeOverlaps();
+    const TToneBitsScene* scene = phraseTestScene(phrase);
     for (const TNote& note : notes) {
-        const int p = realisePitch(phrase, note);
+        const int p = realisePitch(phrase, note.row, scene);
         // A length read from a file may reach past the last tick: such a note holds to the end.
         const int end = static_cast<int>(std::min<int64_t>(int64_t{note.position} + note.length, INT32_MAX));
         if (end <= startTick) continue;

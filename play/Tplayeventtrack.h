@@ -41,9 +41,6 @@ using TPlayEventTrack = std::multiset<TPlayEvent, TPlayEventOrder>;
 // Inserts the event before the first one it precedes, else at the end.
 void insertEvent(TPlayEventTrack& track, const TPlayEvent& event);
 
-// The MIDI note a note of the phrase sounds, or -1 for none.
-int realisePitch(const TPhrase& phrase, const TNote& note);
-
 // 9 (the tenth channel) for rhythm phrases, 0 for every other phrase.
 uint8_t playChannel(const TPhrase& phrase);
 

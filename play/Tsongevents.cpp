@@ -8,6 +8,7 @@
 
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
+#include "play/Tpitch.h"
 #include "song/Tsong.h"
 
 namespace {
@@ -216,49 +217,22 @@ private:
     // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
     int pitchAt(const TPhrase& phrase, int row, int tick) const {
         const int step = tick < 0 ? -1 : tick / kTicksPerStep;
-        switch (phrase.GetType()) {
-        case TPhrase::TypePhrase:
-            switch (phrase.GetMode()) {
-            case TPhrase::ModeChordTone: return noteOf(song_.getChordInForce(step), row, phrase.GetOctave());
-            case TPhrase::ModeScaleTone: return noteOf(song_.getScaleInForce(step), row, phrase.GetOctave());
-            default: {
-                const int p = 12 * phrase.GetOctave() + row + 12;
-                return p < 0 || p > 127 ? -1 : p;
-            }
-            }
-        case TPhrase::TypeRhythm: {
-            if (row < 0 || row >= TRhythmSet::Count) return -1;
-            const int n = phrase.GetRhythmTones().getTone(row).noteNumber;
-            return n < 0 || n > 127 ? -1 : n;
+        const TToneBitsScene* scene = nullptr;
+        switch (toneSource(phrase)) {
+        case TToneSource::Chord: scene = &song_.getChordInForce(step); break;
+        case TToneSource::Scale: scene = &song_.getScaleInForce(step); break;
+        case TToneSource::None: break;
         }
-        case TPhrase::TypeSequence:
-            return row < 0 ? -1 : row;
-        default:
-            return -1;
-        }
-    }
-
-    // getNoteNumber, remembered for the scene last asked about: consecutive notes mostly meet the
-    // same scene, and a stamp forgets the others at once when it changes.
-    int noteOf(const TToneBitsScene& scene, int row, int octave) const {
-        if (&scene != cachedScene_) {
-            cachedScene_ = &scene;
-            ++stamp_;
-        }
-        const std::size_t at = static_cast<std::size_t>((octave & 7) * 256 + (row + 128));
-        TCachedNote& c = noteCache_[at];
-        if (c.stamp != stamp_) c = {stamp_, static_cast<int16_t>(scene.getNoteNumber(row, octave))};
-        return c.note;
+        return realisePitch(phrase, row, scene, &sceneNotes_);
     }
 
     // Whether a note of the phrase is split where a scene is placed strictly inside it.
     static bool splits(const TPhrase& phrase) {
-        return phrase.GetType() == TPhrase::TypePhrase && phrase.GetChdCngNoteDiv() &&
-               (phrase.GetMode() == TPhrase::ModeChordTone || phrase.GetMode() == TPhrase::ModeScaleTone);
+        return phrase.GetChdCngNoteDiv() && toneSource(phrase) != TToneSource::None;
     }
 
     bool scenePlacedAt(const TPhrase& phrase, int step) const {
-        if (phrase.GetMode() == TPhrase::ModeChordTone) return song_.getChordProgress().getSceneAt(step) != nullptr;
+        if (toneSource(phrase) == TToneSource::Chord) return song_.getChordProgress().getSceneAt(step) != nullptr;
         return song_.getScaleProgress().getSceneAt(step) != nullptr;
     }
 
@@ -340,13 +314,7 @@ private:
     uint16_t track_ = 0;
     uint8_t channel_ = 0;
     std::map<const TPhrase*, std::unique_ptr<TPreparedPhrase>> prepared_;
-    struct TCachedNote {
-        uint32_t stamp = 0;
-        int16_t note = -1;
-    };
-    mutable const TToneBitsScene* cachedScene_ = nullptr;
-    mutable uint32_t stamp_ = 0;
-    mutable std::vector<TCachedNote> noteCache_ = std::vector<TCachedNote>(8 * 256);
+    mutable TSceneNotes sceneNotes_;
     bool tempoBefore_ = false;
     int startTempoTick_ = 0;
     int16_t startTempo_ = 120;

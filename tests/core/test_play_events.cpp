@@ -9,6 +9,7 @@
 #include "model/Tqverr.h"
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
+#include "play/Tpitch.h"
 #include "play/Tplayeventtrack.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +56,7 @@ struct PlayFixture : testing::Test {
     void cc(int kind, int position, int value) {
         phrase.GetCCTrack(kind).Add(TCCMoment(0, position, static_cast<int16_t>(value), false, 12, 0, 1));
     }
+    int testPitch(int row) { return realisePitch(phrase, row, phraseTestScene(phrase)); }
     std::vector<Ev> build(int start, TCCStartValues* startValues = nullptr) {
         TPlayEventTrack track;
         const TCCStartValues v = buildPlayEvents(phrase, start, track);
@@ -111,7 +113,7 @@ TEST_F(PlayFixture, RealisesPitchByTypeAndToneMode) {
         phrase.SetType(c.type);
         phrase.SetMode(static_cast<int8_t>(c.mode));
         phrase.SetOctave(static_cast<int8_t>(c.octave));
-        EXPECT_EQ(realisePitch(phrase, TNote(0, static_cast<int8_t>(c.row), 48, 100, false)), c.expected)
+        EXPECT_EQ(testPitch(static_cast<int8_t>(c.row)), c.expected)
             << "type " << c.type << " mode " << c.mode << " octave " << c.octave << " row " << c.row;
     }
 
@@ -119,7 +121,7 @@ TEST_F(PlayFixture, RealisesPitchByTypeAndToneMode) {
     phrase.SetMode(TPhrase::ModeScaleTone);
     phrase.SetOctave(4);
     phrase.GetScaleScene().setShift(1);
-    EXPECT_EQ(realisePitch(phrase, TNote(0, 0, 48, 100, false)), 62);
+    EXPECT_EQ(testPitch(0), 62);
 
     // A m7 at octave 3.
     phrase.SetMode(TPhrase::ModeChordTone);
@@ -128,7 +130,7 @@ TEST_F(PlayFixture, RealisesPitchByTypeAndToneMode) {
     phrase.GetChordScene().setRootID(9);
     const int chordNotes[] = {57, 60, 64, 67, 69};
     for (int row = 0; row < 5; ++row) {
-        EXPECT_EQ(realisePitch(phrase, TNote(0, static_cast<int8_t>(row), 48, 100, false)), chordNotes[row]) << row;
+        EXPECT_EQ(testPitch(static_cast<int8_t>(row)), chordNotes[row]) << row;
     }
 }
 
@@ -139,7 +141,7 @@ TEST_F(PlayFixture, RhythmRowsSoundTheirSlotsOnChannel10) {
     phrase.GetRhythmTones().setTone(15, {49, "Crash Cymbal 1"});
     struct Case { int row; int expected; };
     for (const Case& c : {Case{2, 38}, Case{15, 49}, Case{0, -1}, Case{16, -1}, Case{19, -1}}) {
-        EXPECT_EQ(realisePitch(phrase, TNote(0, static_cast<int8_t>(c.row), 12, 90, false)), c.expected) << c.row;
+        EXPECT_EQ(testPitch(static_cast<int8_t>(c.row)), c.expected) << c.row;
     }
     note(0, 2, 12, 90);
     note(0, 16, 12, 90);  // beyond the sixteen slots: no note

@@ -1,12 +1,14 @@
 // The song's events: small songs built in code and what they send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
 #include "SongBuilder.h"
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
+#include "play/Tplayeventtrack.h"
 #include "play/Ttrdplayphrase.h"
 
 using namespace std::chrono_literals;
@@ -357,4 +359,39 @@ TEST_F(SongPlayFixture, StopSendsAllNotesOffOnEveryUsedChannelAndNeverHangs) {
     EXPECT_EQ(tail, (Lines{"B2 7B 00", "B6 7B 00", "B2 7B 00", "B6 7B 00"}));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "86 3C 00"), 0);
     EXPECT_FALSE(out->TickCountRunning());
+}
+
+// Test play and song play realise a phrase through the same function: against the same scale and
+// chord, both send the same notes at the same ticks, for each tone mode.
+TEST(SongEvents, TestPlayAndSongPlaySoundTheSameNotes) {
+    for (int mode : {TPhrase::ModeChromatic, TPhrase::ModeScaleTone, TPhrase::ModeChordTone}) {
+        SongBuilder b;
+        TPhrase& p = b.phrase(0, mode);
+        p.SetOctave(3);
+        for (int row = -3; row < 12; ++row) b.note(p, (row + 3) * 12, row, 12, 90);
+        b.chordAt(0, 16, 9);  // A m7
+        b.scaleAt(0, 2, 2);
+        p.GetChordScene().setID(16);
+        p.GetChordScene().setRootID(9);
+        p.GetScaleScene().setID(2);
+        p.GetScaleScene().setRootID(2);
+        b.arranger(0, {{0, 0}});
+
+        std::vector<std::pair<int, int>> played;  // tick, note (negative for a release)
+        TPlayEventTrack track;
+        buildPlayEvents(p, 0, track);
+        for (const TPlayEvent& e : track) {
+            if (e.kind == TPlayEvent::KindNote) played.emplace_back(e.tick, e.velocity ? e.value : -e.value);
+        }
+        std::vector<std::pair<int, int>> sung;
+        for (const TSongEvent& e : buildSongEvents(b.song, 0).events) {
+            const int status = e.msg & 0xF0, note = (e.msg >> 8) & 0x7F;
+            if (e.cls == TSongEvent::Start) sung.emplace_back(e.tick, note);
+            if (e.cls == TSongEvent::Release && status == 0x80) sung.emplace_back(e.tick, -note);
+        }
+        std::sort(played.begin(), played.end());
+        std::sort(sung.begin(), sung.end());
+        EXPECT_FALSE(played.empty());
+        EXPECT_EQ(played, sung) << "mode " << mode;
+    }
 }
