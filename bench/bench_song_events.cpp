@@ -8,7 +8,7 @@
 #include <new>
 
 #include "BenchSong.h"
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 #include "play/Tsongevents.h"
 
 // Peak heap use, counted by the program's own allocation functions.

@@ -1,4 +1,4 @@
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 
 #include "SmfReadBack.h"
 #include "SongBuilder.h"
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "model/Tqverr.h"
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 #include "play/Tsongevents.h"
 #include "playlist.h"
 #include "song.h"

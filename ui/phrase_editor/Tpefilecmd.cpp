@@ -8,7 +8,7 @@
 
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/play/Tsmfexport.h"

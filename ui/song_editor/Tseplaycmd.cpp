@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "play/Tplayeventtrack.h"
-#include "play/Tsmfwriter.h"
+#include "exchange/Tsmfwriter.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "ui/common/Tcolors.h"
