@@ -12,9 +12,9 @@
 #include "model/Tphrase.h"
 #include "song/Tsong.h"
 #include "ui/common/Tfonts.h"
-#include "ui/phrase_editor/Tperolldrag.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
-#include "ui/phrase_editor/Tperollpaint.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorolldrag.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollpaint.h"
 
 namespace {
 

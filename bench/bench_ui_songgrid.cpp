@@ -16,8 +16,8 @@
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
 #include "ui/common/Tfonts.h"
-#include "ui/song_editor/Tsegridowner.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsegridowner.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
 

@@ -6,6 +6,19 @@
 
 #include "model/Torderedtrack.h"
 
+// Control-change kinds: the index of a phrase's control-change track.
+enum TCCKind : int {
+    CCKindExpression = 0,
+    CCKindPanpot = 1,
+    CCKindModulation = 2,
+    CCKindBrightness = 3,
+    CCKindPitchBend = 4,
+    CCKindTempo = 5,
+};
+// Kinds before this one go out as MIDI messages (control changes and pitch bend); the tempo kind
+// drives the clock instead.
+inline constexpr int kCCMessageKindCount = CCKindTempo;
+
 class TCCMoment {
 public:
     int32_t type = 0;       // 0 single, anything else continuous (written as 1)

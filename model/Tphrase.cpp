@@ -4,22 +4,13 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tqverr.h"
+#include "platform/Tutf16.h"
 
 namespace {
 
 // Kind 1: the message is the kind's text followed by " in " and the location.
 void CheckRange(int value, int low, int high, const char* location) {
     if (value < low || value > high) throw TQvErr(location, 1);
-}
-
-// Characters as the name check counts them: UTF-16 code units of the UTF-8 text.
-int Utf16Length(const std::string& text) {
-    int units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++units;  // every lead byte starts a character
-        if (c >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
-    }
-    return units;
 }
 
 }  // namespace

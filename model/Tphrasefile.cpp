@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "model/Tfileheader.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr const char* HeaderMagic = "Quintavard";
-constexpr const char* HeaderLine = "Quintavard 001";
 constexpr const char* EditorLine = "PhraseEditor";
 constexpr const char* BeginLine = "BeginPhrase";
 constexpr const char* EndLine = "EndPhrase";
@@ -37,13 +36,6 @@ std::string cannotRead(const std::string& path) {
     return "[" + std::filesystem::path(path).filename().string() + "]が読めませんでした。";
 }
 
-// Header line 1: "Quintavard", then a version number in the 12th to 14th characters.
-bool headerLineIsRight(const std::string& line) {
-    if (line.compare(0, 10, HeaderMagic) != 0) return false;
-    const std::string version = line.size() > 11 ? line.substr(11, 3) : std::string();
-    return DecimalToInt(version).has_value();
-}
-
 }  // namespace
 
 const TPhraseFileKind* PhraseFileKind(int32_t type) {
@@ -57,7 +49,7 @@ std::string PhraseFileBytes(const TPhrase& phrase) {
         out += SjisPrefix(sjis, PhraseFileLineMax);
         out += "\r\n";
     };
-    line(HeaderLine);
+    line(kFileHeaderLine);
     line(EditorLine);
     line(BeginLine);
     const std::string body = Phrase2Text(phrase);
@@ -89,12 +81,12 @@ TPhraseFileResult ReadPhraseFile(const std::string& path, TPhrase& phrase, const
 TPhraseFileResult ReadPhraseFile(std::istream& in, TPhrase& phrase, const TToneLookup* tones) {
     TLineReader reader(in, PhraseFileLineMax);
     std::string line;
-    for (const char* expected : {HeaderMagic, EditorLine}) {
+    for (const char* expected : {kFileHeaderMagic, EditorLine}) {
         const TLineReader::Status s = reader.Next(line);
         if (s == TLineReader::Status::Error) return failure(TPhraseFileStatus::CannotRead, cannotRead(""));
         const std::string text = SjisToUtf8(line);
         const bool right = s == TLineReader::Status::Line &&
-                           (expected == HeaderMagic ? headerLineIsRight(text) : text == EditorLine);
+                           (expected == kFileHeaderMagic ? IsFileHeaderLine(text) : text == EditorLine);
         if (!right) return failure(TPhraseFileStatus::WrongFormat, PhraseFileWrongFormat);
     }
 

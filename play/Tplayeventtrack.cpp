@@ -30,20 +30,20 @@ uint32_t pitchBend(uint8_t channel, int value) {
 
 uint32_t controllerMessage(int kind, uint8_t channel, int v) {
     switch (kind) {
-    case 0: return controlChange(channel, 11, v);
-    case 1: return controlChange(channel, 10, v + 64);
-    case 2: return controlChange(channel, 1, v);
-    case 3: return controlChange(channel, 74, v + 64);
+    case CCKindExpression: return controlChange(channel, 11, v);
+    case CCKindPanpot: return controlChange(channel, 10, v + 64);
+    case CCKindModulation: return controlChange(channel, 1, v);
+    case CCKindBrightness: return controlChange(channel, 74, v + 64);
     default: return pitchBend(channel, v);
     }
 }
 
 int16_t phraseInitialValue(const TPhrase& phrase, int kind) {
     switch (kind) {
-    case 0: return phrase.GetExpression() == TPhrase::NotSet ? kNoStartValue : phrase.GetExpression();
-    case 1: return phrase.GetPanpot() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetPanpot();
-    case 2: return phrase.GetModuration() == TPhrase::NotSet ? kNoStartValue : phrase.GetModuration();
-    case 3: return phrase.GetBrightness() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetBrightness();
+    case CCKindExpression: return phrase.GetExpression() == TPhrase::NotSet ? kNoStartValue : phrase.GetExpression();
+    case CCKindPanpot: return phrase.GetPanpot() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetPanpot();
+    case CCKindModulation: return phrase.GetModuration() == TPhrase::NotSet ? kNoStartValue : phrase.GetModuration();
+    case CCKindBrightness: return phrase.GetBrightness() == TPhrase::NotSetSigned ? kNoStartValue : phrase.GetBrightness();
     default: return phrase.GetPitchBend() == TPhrase::PitchBendNotSet ? kNoStartValue : phrase.GetPitchBend();
     }
 }
@@ -58,7 +58,7 @@ std::optional<uint32_t> playEventMessage(const TPlayEvent& event, uint8_t channe
         if (event.velocity == 0) return PackShortMsg(static_cast<uint8_t>(0x80 | channel), note, 0);
         return PackShortMsg(static_cast<uint8_t>(0x90 | channel), note, dataByte(event.velocity));
     }
-    if (event.kind > 4) return std::nullopt;
+    if (event.kind >= kCCMessageKindCount) return std::nullopt;
     return controllerMessage(event.kind, channel, event.value);
 }
 
@@ -103,7 +103,7 @@ TCCStartValues buildPlayEvents(const TPhrase& phrase, int startTick, TPlayEventT
             e.velocity = 0;
             insertEvent(events, e);
         }
-        if (kind < 5) start[static_cast<std::size_t>(kind)] = startValue == kNoStartValue ? phraseInitialValue(phrase, kind) : startValue;
+        if (kind < kCCMessageKindCount) start[static_cast<std::size_t>(kind)] = startValue == kNoStartValue ? phraseInitialValue(phrase, kind) : startValue;
     }
     return start;
 }
@@ -152,7 +152,7 @@ void toneSetup(const TPhrase& phrase, const TCCStartValues& startValues, uint8_t
     next();
     if (phrase.GetReleaseTime() != notSetSigned) cc(72, phrase.GetReleaseTime() + 64);
     next();
-    for (int kind = 0; kind < 5; ++kind) {
+    for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
         const int16_t v = startValues[static_cast<std::size_t>(kind)];
         if (v != kNoStartValue) send(controllerMessage(kind, channel, v));
         next();

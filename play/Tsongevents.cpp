@@ -187,7 +187,7 @@ private:
             const TPhrase& phrase = *span.phrase;
             if (i != first && span.start > S_ && phrase.GetInitValEnable()) {
                 TCCStartValues own;
-                for (int kind = 0; kind < 5; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
+                for (int kind = 0; kind < kCCMessageKindCount; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
                 toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
             }
             const TPreparedPhrase& p = prepared(&phrase, int64_t{span.end} - (sequencer ? 0 : span.start));
@@ -196,14 +196,14 @@ private:
             for (int64_t instance = span.start; instance < span.end; instance += length) {
                 if (span.end > S_) playNotes(span, static_cast<int>(instance), phrase, p.notes);
                 playControllers(span, static_cast<int>(instance), p, before);
-                if (sequencer) playTempo(span, p.cc[5]);
+                if (sequencer) playTempo(span, p.cc[CCKindTempo]);
                 if (!loop) break;
             }
         }
         if (first < spans.size()) {
             const TPhrase& phrase = *spans[first].phrase;
             TCCStartValues start;
-            for (int kind = 0; kind < 5; ++kind) {
+            for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
                 const TLastValue& v = before[static_cast<size_t>(kind)];
                 start[static_cast<size_t>(kind)] = v.found ? v.value : phraseInitialValue(phrase, kind);
             }
@@ -274,7 +274,7 @@ private:
     }
 
     void playControllers(const TSpan& span, int instance, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
-        for (int kind = 0; kind < 5; ++kind) {
+        for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
             for (const TCCMoment& m : p.cc[static_cast<size_t>(kind)]) {
                 const int64_t t = int64_t{instance} + m.position;
                 if (t >= span.end) break;  // moments are in position order

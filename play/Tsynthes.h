@@ -13,6 +13,14 @@
 #include "model/Trhythmtone.h"
 #include "model/Ttonelookup.h"
 
+// The tone a phrase names. The tone dialog starts from these values and may change all four.
+struct TToneChoice {
+    std::string toneName;
+    int8_t programNumber = 0;
+    uint8_t bankLSB = 0;
+    uint8_t bankMSB = 0;
+};
+
 struct TMelodyTone {
     uint8_t BankMSB = 0;
     uint8_t BankLSB = 0;

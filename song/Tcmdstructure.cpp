@@ -12,67 +12,6 @@
 
 namespace {
 
-constexpr const char* kChannelRangeMessage = "チャンネルは0～15の範囲で入力して下さい";
-
-// Code units the text takes in UTF-16: one per character, two for those beyond the BMP.
-int Utf16Length(const std::string& text)
-{
-    int units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++units;  // a lead byte or an ASCII character
-        if (c >= 0xF0) ++units;           // a four-byte sequence is a surrogate pair
-    }
-    return units;
-}
-
-bool HasControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
-}
-
-// Decimal digits, half or full width, with blanks of either width around them; none for anything
-// else. A number too long to matter reads as a large value, so a range check refuses it.
-std::optional<int> ReadDecimal(const std::string& text)
-{
-    std::string digits;
-    bool ended = false;  // a blank after the digits
-    for (size_t i = 0; i < text.size();) {
-        char digit = 0;
-        if (text[i] == ' ') {
-            ++i;
-        } else if (text.compare(i, 3, "\xE3\x80\x80") == 0) {  // full-width blank
-            i += 3;
-        } else if (text[i] >= '0' && text[i] <= '9') {
-            digit = text[i++];
-        } else if (text.compare(i, 2, "\xEF\xBC") == 0 && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 2]) >= 0x90 && static_cast<unsigned char>(text[i + 2]) <= 0x99) {
-            digit = static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90));
-            i += 3;
-        } else {
-            return std::nullopt;
-        }
-        if (!digit) {
-            ended = !digits.empty();
-            continue;
-        }
-        if (ended) return std::nullopt;  // blanks between digits
-        digits += digit;
-    }
-    if (digits.empty()) return std::nullopt;
-    const size_t significant = digits.find_first_not_of('0');
-    if (significant == std::string::npos) return 0;
-    if (digits.size() - significant > 9) return 1000000000;
-    return std::stoi(digits.substr(significant));
-}
-
-void CheckChannel(int channel, const char* location)
-{
-    if (channel < 0 || channel > 15) throw TQvErr(location, 2, kChannelRangeMessage);
-}
-
 void Changed(TSong& song)
 {
     song.Notify();
@@ -176,44 +115,6 @@ TStepSplice TimesSplice(const TSong& song, int index, int timesID)
 
 }  // namespace
 
-// ---- input checks ----
-
-int ParseTrackChannel(const std::string& text)
-{
-    const std::optional<int> value = ReadDecimal(text);
-    if (!value) throw TQvErr("ParseTrackChannel", 2, "チャンネルは数値で入力して下さい");
-    CheckChannel(*value, "ParseTrackChannel");
-    return *value;
-}
-
-int ParseInsertMeasureCount(const std::string& text)
-{
-    const std::optional<int> value = ReadDecimal(text);
-    if (!value) throw TQvErr("ParseInsertMeasureCount", 2, "小節数は数値で入力して下さい");
-    if (*value < 1 || *value > kMaxInsertMeasures)
-        throw TQvErr("ParseInsertMeasureCount", 2, "小節数は1～100の範囲で入力して下さい");
-    return *value;
-}
-
-void CheckTrackName(TTrackKind kind, const std::string& name)
-{
-    if (HasControlCharacter(name)) throw TQvErr("CheckTrackName", 2, "トラック名に改行やタブは使えません");
-    if (kind == TTrackKind::Sequencer) {
-        TPhrase probe(nullptr, TPhrase::TypeSequence);
-        probe.SetName(name);  // the phrase's own check and message
-        return;
-    }
-    if (Utf16Length(name) > kMaxTrackNameLength)
-        throw TQvErr("CheckTrackName", 2, "トラック名は半角３２文字(全角１６文字)以内で入力して下さい");
-}
-
-void CheckSongText(const std::string& text)
-{
-    if (HasControlCharacter(text)) throw TQvErr("CheckSongText", 2, "テキストに改行やタブは使えません");
-    if (Utf16Length(text) > kMaxSongTextLength)
-        throw TQvErr("CheckSongText", 2, "テキストは100文字以内で入力して下さい");
-}
-
 std::string TrackKindName(TTrackKind kind)
 {
     switch (kind) {
@@ -247,7 +148,7 @@ TCmdTrkAdd::TCmdTrkAdd(TSong* song, TTrackKind kind, int index, const std::strin
 {
     if (index < 0 || index > song->getTrackCount(kind)) throw TQvErr("TCmdTrkAdd::TCmdTrkAdd", 1);
     CheckTrackName(kind, name);
-    CheckChannel(channel, "TCmdTrkAdd::TCmdTrkAdd");
+    CheckTrackChannel(channel, "TCmdTrkAdd::TCmdTrkAdd");
     held_ = NewTrack(song, kind);
     held_->SetName(name);
     held_->SetChannel(static_cast<uint8_t>(channel));
@@ -308,7 +209,7 @@ void TCmdTrkName::Undo() { Apply(old_); }
 TCmdTrkChannel::TCmdTrkChannel(TSong* song, TTrackKind kind, int index, int channel)
     : song_(song), kind_(kind), index_(index), old_(song->getTrack(kind, index)->GetChannel()), new_(channel)
 {
-    CheckChannel(channel, "TCmdTrkChannel::TCmdTrkChannel");
+    CheckTrackChannel(channel, "TCmdTrkChannel::TCmdTrkChannel");
 }
 
 void TCmdTrkChannel::Apply(int channel)

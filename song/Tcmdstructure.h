@@ -17,25 +17,11 @@
 #include "model/Tmeasure.h"
 #include "song/Tcommand.h"
 #include "song/Tmiditrack.h"
+#include "song/Tsonginput.h"
 
 class TSong;
 
-// ---- input checks (TQvErr kind 2 with the message to show) ----
-
-inline constexpr int kMaxInsertMeasures = 100;
 inline constexpr int kMaxMeasures = 9999;  // a song's measures in all
-inline constexpr int kMaxTrackNameLength = 32;  // UTF-16 code units, as a phrase name
-inline constexpr int kMaxSongTextLength = 100;  // UTF-16 code units; keeps a saved line short
-
-// A channel typed as decimal digits, half or full width, blanks around allowed: 0..15.
-int ParseTrackChannel(const std::string& text);
-// The number of measures to insert, typed likewise: 1..kMaxInsertMeasures.
-int ParseInsertMeasureCount(const std::string& text);
-// A track name: a sequencer track's through the phrase's name check (1..32 code units); an
-// arranger or rhythm track's may be empty, at most 32 code units. No line breaks or tabs.
-void CheckTrackName(TTrackKind kind, const std::string& name);
-// A text entry: at most kMaxSongTextLength code units, no line breaks or tabs.
-void CheckSongText(const std::string& text);
 
 // "シーケンサトラック", "アレンジャトラック", "リズムトラック".
 std::string TrackKindName(TTrackKind kind);

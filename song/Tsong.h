@@ -26,6 +26,13 @@ public:
     static constexpr int kRhythmBase = 1000;
     static constexpr int kRhythmEnd = 1039;
     static constexpr int kSequenceBase = 2000;
+    // The range a phrase number lies in, and a number's place inside it.
+    static bool IsLibraryNumber(int number) { return number < kRhythmBase; }
+    static bool IsRhythmNumber(int number) { return number >= kRhythmBase && number < kSequenceBase; }
+    static bool IsSequenceNumber(int number) { return number >= kSequenceBase; }
+    // The library phrases and rhythm phrases that a slot holds (not the end markers).
+    static bool IsLibraryPhrase(int number) { return number >= 0 && number < kLibraryEnd; }
+    static bool IsRhythmPhrase(int number) { return number >= kRhythmBase && number < kRhythmEnd; }
 
     // No phrases, tracks, scenes or texts; 8 measures of 4/4 and 64 steps.
     TSong();

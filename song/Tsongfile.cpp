@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/Tfileheader.h"
 #include "model/Globalvalue.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr const char* HeaderMagic = "Quintavard";
-constexpr const char* HeaderLine = "Quintavard 001";
 constexpr const char* EditorLine = "SongEditor";
 constexpr const char* BeginSongLine = "BeginSong";
 constexpr const char* EndSongLine = "EndSong";
@@ -59,13 +58,6 @@ void writePhraseBlock(std::string& out, const std::string& headerLine, const TPh
     out += headerLine + "\r\n" + BeginPhraseLine + "\r\n" + Phrase2Text(phrase) + EndPhraseLine + "\r\n";
 }
 
-// Header line 1: "Quintavard", then a version number in the 12th to 14th characters.
-bool headerLineIsRight(const std::string& line) {
-    if (line.compare(0, 10, HeaderMagic) != 0) return false;
-    const std::string version = line.size() > 11 ? line.substr(11, 3) : std::string();
-    return DecimalToInt(version).has_value();
-}
-
 TSongReadResult failure(std::string text) {
     TSongReadResult r;
     r.error = TSongFileNotice{std::move(text), SongFileErrorCaption};
@@ -85,7 +77,7 @@ public:
     bool Line(const std::string& line, int number) {
         switch (stage_) {
             case Stage::Header:
-                if (number == 1 ? !headerLineIsRight(line) : line != EditorLine) {
+                if (number == 1 ? !IsFileHeaderLine(line) : line != EditorLine) {
                     stage_ = Stage::WrongHeader;
                     return false;
                 }
@@ -422,7 +414,7 @@ void MakeNewSong(TSong& song) {
 }
 
 std::string Song2Text(const TSong& song) {
-    std::string out = std::string(HeaderLine) + "\r\n" + EditorLine + "\r\n" + BeginSongLine + "\r\n";
+    std::string out = std::string(kFileHeaderLine) + "\r\n" + EditorLine + "\r\n" + BeginSongLine + "\r\n";
     for (int i = 0; i < song.getMeasureCount(); ++i) {
         const TMeasure m = song.getMeasure(i);
         out += "Measure " + num(m.getNumerator()) + "," + num(m.getDenominator()) + "\r\n";

@@ -128,12 +128,18 @@ for rel in files:
 for comp in cycles(unit_graph):
     faults.append("include cycle between units: " + ", ".join(comp))
 
+# A window's folder holds its parts in subfolders, which reach the window through the owner
+# interface beside it: an edge between a folder and one inside it is that pattern, not a cycle.
+def inside(a, b):
+    return a.startswith(b + "/") or b.startswith(a + "/")
+
+
 folder_graph = {}
 for rel in files:
     a = os.path.dirname(rel)
     for dep in project_includes(rel):
         b = os.path.dirname(dep)
-        if a != b:
+        if a != b and not inside(a, b):
             folder_graph.setdefault(a, set()).add(b)
 for comp in cycles(folder_graph):
     faults.append("include cycle between folders: " + ", ".join(comp))

@@ -21,8 +21,8 @@
 #include "ScriptedDialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepropertypane.h"
-#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/properties/Tpepropertypane.h"
+#include "ui/phrase_editor/roll/Tperoll.h"
 
 class TestEditorOwner : public TPhraseEditorOwner {
 public:

@@ -11,8 +11,8 @@
 #include "model/Tqverr.h"
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
-#include "ui/song_editor/Tsegridowner.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsegridowner.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 class RecordingGridOwner : public TSEGridOwner {
 public:

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "ScriptedDialogs.h"
-#include "ui/phrase_editor/Tfrmccprop.h"
+#include "ui/phrase_editor/properties/Tfrmccprop.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "PhraseEditorFixture.h"
 #include "model/Tphrase.h"
 #include "play/Ttrdplayphrase.h"
-#include "ui/phrase_editor/Tfrmccprop.h"
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/properties/Tfrmccprop.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 
 namespace {
 

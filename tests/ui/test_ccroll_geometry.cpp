@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ui/phrase_editor/Tpeccdrag.h"
-#include "ui/phrase_editor/Tpecchit.h"
-#include "ui/phrase_editor/Tpeccscale.h"
+#include "ui/phrase_editor/ccroll/Tpeccrolldrag.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollgeometry.h"
+#include "ui/phrase_editor/ccroll/Tpeccvaluegeometry.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ TCCMoment Ramp(int tick, int value, int length, int endValue, bool selected = fa
 // A single control change's end value is not used and not changed by edits: compare the rest.
 MATCHER_P2(IsSingle, tick, value, "") { return !arg.IsContinuous() && arg.position == tick && arg.value == value; }
 
-TCCRollView ViewOf(int kind, int hzoom = 2, int scroll = 0) { return TCCRollView{CCValueScale(kind), hzoom, scroll}; }
+TCCRollView ViewOf(int kind, int hzoom = 2, int scroll = 0) { return TCCRollView{CCValueAxis(kind), hzoom, scroll}; }
 
-TEST(CCValueScale, AxisOfEachKind) {
+TEST(CCValueAxis, AxisOfEachKind) {
     struct Case {
         int kind;
         int maxY, zeroY, minY, grid;
@@ -37,7 +37,7 @@ TEST(CCValueScale, AxisOfEachKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const TCCValueScale s = CCValueScale(c.kind);
+        const TCCValueAxis s = CCValueAxis(c.kind);
         EXPECT_EQ(s.MaxY(), c.maxY);
         EXPECT_EQ(s.ZeroY(), c.zeroY);
         EXPECT_EQ(s.MinY(), c.minY);
@@ -52,25 +52,25 @@ TEST(CCValueScale, AxisOfEachKind) {
         EXPECT_EQ(s.YToValue(s.MaxY()), s.maximum);
     }
     // The tempo's middle line is its default, 120.
-    EXPECT_EQ(CCValueScale(5).YToValue(CCValueScale(5).ZeroY() - CCValueScale(5).middle), 120);
+    EXPECT_EQ(CCValueAxis(5).YToValue(CCValueAxis(5).ZeroY() - CCValueAxis(5).middle), 120);
 }
 
-TEST(CCValueScale, ValueToYRoundsHalvesAwayFromZero) {
-    EXPECT_EQ(CCValueScale(0).ValueToY(100), 42);      // 142 - v
-    EXPECT_EQ(CCValueScale(1).ValueToY(-64), 142);     // 78 - v
-    EXPECT_EQ(CCValueScale(4).ValueToY(8191), 18);     // 60 above the zero line
-    EXPECT_EQ(CCValueScale(4).ValueToY(682), 73);      // 4.996 pixels
-    EXPECT_EQ(CCValueScale(4).ValueToY(-8192), 138);   // -60.007
-    EXPECT_EQ(CCValueScale(4).ValueToY(-69), 79);      // -0.505: away from zero
-    EXPECT_EQ(CCValueScale(5).ValueToY(31), 130);      // 12.4 up
-    EXPECT_EQ(CCValueScale(5).ValueToY(120), 94);
+TEST(CCValueAxis, ValueToYRoundsHalvesAwayFromZero) {
+    EXPECT_EQ(CCValueAxis(0).ValueToY(100), 42);      // 142 - v
+    EXPECT_EQ(CCValueAxis(1).ValueToY(-64), 142);     // 78 - v
+    EXPECT_EQ(CCValueAxis(4).ValueToY(8191), 18);     // 60 above the zero line
+    EXPECT_EQ(CCValueAxis(4).ValueToY(682), 73);      // 4.996 pixels
+    EXPECT_EQ(CCValueAxis(4).ValueToY(-8192), 138);   // -60.007
+    EXPECT_EQ(CCValueAxis(4).ValueToY(-69), 79);      // -0.505: away from zero
+    EXPECT_EQ(CCValueAxis(5).ValueToY(31), 130);      // 12.4 up
+    EXPECT_EQ(CCValueAxis(5).ValueToY(120), 94);
     EXPECT_EQ(RoundDiv(-3, 2), -2);
     EXPECT_EQ(RoundDiv(3, 2), 2);
     EXPECT_EQ(RoundDiv(-5, 4), -1);
 }
 
-TEST(CCValueScale, YToValueTruncatesAndUsesTheLowerHalfBelowAZeroMiddle) {
-    const TCCValueScale expression = CCValueScale(0), panpot = CCValueScale(1), bend = CCValueScale(4);
+TEST(CCValueAxis, YToValueTruncatesAndUsesTheLowerHalfBelowAZeroMiddle) {
+    const TCCValueAxis expression = CCValueAxis(0), panpot = CCValueAxis(1), bend = CCValueAxis(4);
     EXPECT_EQ(expression.YToValue(126), 16);
     EXPECT_EQ(expression.YToValue(150), -8);  // below the axis; clamped by the caller
     EXPECT_EQ(panpot.YToValue(79), -1);       // (79 - 78) x -64 / 64
@@ -80,8 +80,8 @@ TEST(CCValueScale, YToValueTruncatesAndUsesTheLowerHalfBelowAZeroMiddle) {
     EXPECT_EQ(bend.YToValue(79), -136);
 }
 
-TEST(CCValueScale, SnappingGoesToTheNearestGridLine) {
-    const TCCValueScale expression = CCValueScale(0), bend = CCValueScale(4), tempo = CCValueScale(5);
+TEST(CCValueAxis, SnappingGoesToTheNearestGridLine) {
+    const TCCValueAxis expression = CCValueAxis(0), bend = CCValueAxis(4), tempo = CCValueAxis(5);
     EXPECT_EQ(expression.SnapY(122), 126);  // 20 above the zero line: the line 16 above
     EXPECT_EQ(expression.SnapY(118), 110);  // 24 above: halves go away from the zero line
     EXPECT_EQ(expression.SnapValue(20), 16);
@@ -92,7 +92,7 @@ TEST(CCValueScale, SnappingGoesToTheNearestGridLine) {
     EXPECT_EQ(tempo.Clamp(tempo.SnapValue(30)), 40);
 }
 
-TEST(CCValueScale, DigitValuesOfEachKind) {
+TEST(CCValueAxis, DigitValuesOfEachKind) {
     EXPECT_EQ(CCDigitValues(0), (std::array<int16_t, 9>{0, 16, 32, 48, 64, 80, 96, 112, 127}));
     EXPECT_EQ(CCDigitValues(2), CCDigitValues(0));
     EXPECT_EQ(CCDigitValues(1), (std::array<int16_t, 9>{-64, -48, -32, -16, 0, 16, 32, 48, 63}));
@@ -172,7 +172,7 @@ protected:
         drag.mode = mode;
         drag.reference = reference;
         drag.originX = view.TickToX(reference.position);
-        drag.originY = view.scale.ValueToY(reference.value);
+        drag.originY = view.axis.ValueToY(reference.value);
         drag.mouseX = drag.originX + dx;
         drag.mouseY = toY;
         work = track;
@@ -253,7 +253,7 @@ TEST_F(CCDragTest, EndPointChangesLengthAndEndValueOfSelectedRampsOnly) {
     drag.mode = CCPartEnd;
     drag.reference = track[0];
     drag.originX = drag.mouseX = view.TickToX(72);
-    drag.originY = view.scale.ValueToY(32);
+    drag.originY = view.axis.ValueToY(32);
     drag.mouseX -= 100;
     drag.mouseY = 14;  // above the top: the end value is clamped
     work = track;
@@ -316,7 +316,7 @@ TEST_F(CCDragTest, BandSelectsByTimeAlone) {
 }
 
 TEST(CCKeyEdit, MovesSnapsClampsAndRemoves) {
-    const TCCValueScale bend = CCValueScale(4);
+    const TCCValueAxis bend = CCValueAxis(4);
     TCCTrack track;
     track.Add(Single(0, 1000, true));
     track.Add(Ramp(24, 0, 24, 8000, true));

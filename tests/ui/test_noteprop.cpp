@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ScriptedDialogs.h"
-#include "ui/phrase_editor/Tfrmnoteprop.h"
+#include "ui/phrase_editor/properties/Tfrmnoteprop.h"
 
 namespace {
 

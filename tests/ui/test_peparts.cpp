@@ -16,6 +16,7 @@
 #include "song/Tcmdphrase.h"
 #include "ui/phrase_editor/Tpeeditmenu.h"
 #include "ui/phrase_editor/Tpefilecmd.h"
+#include "ui/phrase_editor/properties/Tfrmccprop.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ public:
     TPECCRollBase* CCRoll() const override { return nullptr; }
     void UpdateView() override { ++updateViews; }
     void SendPhraseTone() override { ++toneSends; }
+    bool RunCCProperties(int kind, TCCTrack& track) override {
+        TFrmCCProp dialog(songEditor.dialogs, kind, track, &window);
+        return songEditor.dialogs.ShowModal(dialog) == TModalResult::Ok;
+    }
     QWidget* ActiveControl() const override { return window.focusWidget(); }
     void SetActiveControl(QWidget* control) override {
         if (control) control->setFocus(Qt::OtherFocusReason);

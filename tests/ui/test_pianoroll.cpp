@@ -10,8 +10,8 @@
 #include "PhraseEditorFixture.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisinkrecorder.h"
-#include "ui/phrase_editor/Tfrmnoteprop.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/properties/Tfrmnoteprop.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "model/Tphrase.h"
 #include "song/Tsong.h"
-#include "ui/phrase_editor/Tperolldrag.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
-#include "ui/phrase_editor/Tperollpaint.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorolldrag.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollpaint.h"
+#include "ui/phrase_editor/roll/Tperollinputwidget.h"
 
 namespace {
 

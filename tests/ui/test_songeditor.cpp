@@ -25,8 +25,8 @@
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
-#include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
+#include "ui/song_editor/phrase_list/Tsephraselist.h"
 
 namespace {
 

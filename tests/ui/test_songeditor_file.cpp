@@ -19,7 +19,7 @@
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "song/Tsong.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/phrase_list/Tsephraselist.h"
 
 namespace {
 

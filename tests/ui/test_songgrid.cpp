@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "SongGridFixture.h"
-#include "ui/song_editor/Tsescrline.h"
-#include "ui/song_editor/Tsetopline.h"
+#include "ui/song_editor/grid/Tsescrline.h"
+#include "ui/song_editor/grid/Tsetopline.h"
 
 namespace {
 

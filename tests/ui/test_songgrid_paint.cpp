@@ -6,7 +6,7 @@
 
 #include "SongGridFixture.h"
 #include "ui/common/Tcolors.h"
-#include "ui/song_editor/Tsepane.h"
+#include "ui/song_editor/grid/Tsepane.h"
 
 namespace {
 

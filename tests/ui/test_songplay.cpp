@@ -33,7 +33,7 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tseplaycmd.h"
 
 namespace {
@@ -315,7 +315,7 @@ TEST_F(SongPlayTest, SmfExportWritesAFileThatReadsBack) {
         std::string noteOn;  // a message the file holds at tick 0
     };
     const TCase cases[] = {
-        {"the song", [this] { return editor->PlayCmd().MitSmfExport; }, "0 93 3C 64"},
+        {"the song", [this] { return editor->MitSmfExport; }, "0 93 3C 64"},
         // Test play of the phrase: chromatic row 0 at octave 4 on its play channel (0).
         {"a phrase editor's phrase", [this] { return editor->PhraseEditor(0).MitPESmfExport; }, "0 90 3C 5A"},
     };
@@ -379,7 +379,7 @@ TEST_F(SongPlayTest, SmfExportWritesAFileThatReadsBack) {
     }
     // The song's item sits in its File menu before 終了.
     const QList<QAction*> file = editor->MitFile->actions();
-    const auto at = file.indexOf(editor->PlayCmd().MitSmfExport);
+    const auto at = file.indexOf(editor->MitSmfExport);
     ASSERT_GE(at, 0);
     EXPECT_LT(at, file.indexOf(editor->MitExit));
     std::filesystem::remove_all(dir);

@@ -21,7 +21,7 @@
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 
 namespace {

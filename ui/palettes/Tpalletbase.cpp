@@ -19,6 +19,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tcolors.h"
 #include "ui/common/Tfonts.h"
+#include "ui/common/Tlabels.h"
 #include "ui/palettes/Tpalletowner.h"
 
 namespace {
@@ -32,14 +33,6 @@ constexpr int kShiftHeight = 173;
 constexpr int kLocationWidth = 82;
 constexpr int kLocationHeight = 78;
 constexpr uint8_t kAuditionChannel = 0;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
 
 QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int width) {
     auto* list = new QComboBox(parent);

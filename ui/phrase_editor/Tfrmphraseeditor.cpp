@@ -21,13 +21,13 @@
 #include "song/Tcmdsong.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeeditmenu.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
-#include "ui/phrase_editor/Tpepropertypane.h"
-#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
+#include "ui/phrase_editor/properties/Tpepropertypane.h"
+#include "ui/phrase_editor/roll/Tperoll.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ public:
 
 // The caption's number: "05" for the phrase library, "R05" for rhythms, "S03" for sequences.
 std::string PhraseNumberText(int number) {
-    if (number <= 999) return Sprintf("%02d", number);
-    if (number <= 1999) return Sprintf("R%02d", number - 1000);
-    return Sprintf("S%02d", number - 2000);
+    if (TSong::IsLibraryNumber(number)) return Sprintf("%02d", number);
+    if (TSong::IsRhythmNumber(number)) return Sprintf("R%02d", number - TSong::kRhythmBase);
+    return Sprintf("S%02d", number - TSong::kSequenceBase);
 }
 
 }  // namespace
@@ -206,14 +206,14 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
     } else {
         int32_t type = TPhrase::TypeRhythm;
         std::string name;
-        if (phraseNumber <= 999) {
+        if (TSong::IsLibraryNumber(phraseNumber)) {
             type = TPhrase::TypePhrase;
             name = Sprintf("フレーズ(%02d)", phraseNumber);
-        } else if (phraseNumber >= 2000) {
+        } else if (TSong::IsSequenceNumber(phraseNumber)) {
             type = TPhrase::TypeSequence;
-            name = Sprintf("シーケンス(%02d)", phraseNumber - 2000);
+            name = Sprintf("シーケンス(%02d)", phraseNumber - TSong::kSequenceBase);
         } else {
-            name = Sprintf("リズム(%02d)", phraseNumber - 1000);
+            name = Sprintf("リズム(%02d)", phraseNumber - TSong::kRhythmBase);
         }
         TPhrase fresh(&Song(), type);
         fresh.SetName(name);

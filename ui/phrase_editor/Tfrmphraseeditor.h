@@ -6,7 +6,7 @@
 // The window's code is split by concern:
 //   Tfrmphraseeditor.cpp  construction, Open, UpdateView, layout, closing, window-level keys,
 //                         wheel, scroll bars, timer
-//   Tpemenus.cpp          the main and popup menus and the editor-setting items
+//   Tfrmphraseeditor_menus.cpp          the main and popup menus and the editor-setting items
 //   Tpeeditmenu.*         the Edit menu: Undo/Redo captions, enabled states, edit commands
 //                         (through TPEOwner)
 //   Tpefilecmd.*          import and export of phrase files (through TPEOwner)
@@ -193,7 +193,7 @@ private:
     // The song's phrase at a number, or null for an empty slot or a number the song does not know.
     TPhrase* SongPhrase(int number);
 
-    // Tpemenus.cpp
+    // Tfrmphraseeditor_menus.cpp
     void BuildMenus();
     void BuildPopupMenus();
     void UpdateMenuChecks();

@@ -10,7 +10,7 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/phrase_editor/Tpefilecmd.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/roll/Tperoll.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tperoll.h"
+#include "ui/phrase_editor/roll/Tperoll.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "play/Tsynthes.h"
+
 class QAction;
 class QMenu;
 class QScrollBar;
@@ -22,20 +24,13 @@ class TCommand;
 class TCommandRecorder;
 class TDialogs;
 class TMidiOut;
+class TCCTrack;
 class TPECCRollBase;
 class TPERoll;
 class TPhrase;
 class TRhythmSet;
 class TSong;
 class TToneLookup;
-
-// The tone a phrase names. The tone dialog starts from these values and may change all four.
-struct TToneChoice {
-    std::string toneName;
-    int8_t programNumber = 0;
-    uint8_t bankLSB = 0;
-    uint8_t bankMSB = 0;
-};
 
 class TPhraseEditorOwner {
 public:
@@ -98,6 +93,9 @@ public:
     virtual void UpdateView() = 0;
     // Sends the phrase's bank select and program change when the port is open.
     virtual void SendPhraseTone() = 0;
+    // The control-change property dialog over `track`, a copy of the roll's track of `kind`;
+    // true when it closed with OK.
+    virtual bool RunCCProperties(int kind, TCCTrack& track) = 0;
 
     // The control that has the keyboard focus in the window; may be null.
     virtual QWidget* ActiveControl() const = 0;

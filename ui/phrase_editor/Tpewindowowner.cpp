@@ -8,10 +8,17 @@
 #include "model/Tsubject.h"
 #include "play/Tmidiout.h"
 #include "song/Tcommand.h"
+#include "ui/common/Tdialogs.h"
+#include "ui/phrase_editor/properties/Tfrmccprop.h"
 
 TSong& TPEWindowOwner::Song() { return state_.owner.Song(); }
 
 TDialogs& TPEWindowOwner::Dialogs() { return state_.owner.Dialogs(); }
+
+bool TPEWindowOwner::RunCCProperties(int kind, TCCTrack& track) {
+    TFrmCCProp dialog(Dialogs(), kind, track, &Window());
+    return Dialogs().ShowModal(dialog) == TModalResult::Ok;
+}
 
 void TPEWindowOwner::RecordCommand(std::unique_ptr<TCommand> command) { state_.history.Record(std::move(command)); }
 

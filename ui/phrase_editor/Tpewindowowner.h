@@ -41,6 +41,7 @@ public:
     TPhraseEditorOwner& Owner() override { return state_.owner; }
     TDialogs& Dialogs() override;
     QWidget& Window() override { return state_.window; }
+    bool RunCCProperties(int kind, TCCTrack& track) override;
     void RecordCommand(std::unique_ptr<TCommand> command) override;
     TCommandRecorder& History() override { return state_.history; }
     TPERoll* PianoRoll() const override { return state_.pianoRoll.get(); }

@@ -13,7 +13,7 @@
 #include "play/Tmidiout.h"
 #include "play/Tsynthes.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeowner.h"
+#include "ui/common/Tlabels.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ constexpr int kAuditionCountdown = 2;
 
 // The labels' "%hd".
 QString HdText(int value) { return QString::number(static_cast<short>(value)); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int width) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, width, 16);
-    return label;
-}
 
 }  // namespace
 

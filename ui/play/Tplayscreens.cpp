@@ -6,7 +6,7 @@
 #include "platform/Tmidisink.h"
 #include "play/Tmidiout.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeowner.h"
+#include "play/Tsynthes.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/play/Tfrmprogsel.h"
 

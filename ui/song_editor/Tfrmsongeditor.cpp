@@ -2,12 +2,14 @@
 // phrase editors and closing.
 #include "ui/song_editor/Tfrmsongeditor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -33,7 +35,7 @@
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/play/Tfrmprogsel.h"
 #include "ui/song_editor/Tfrmstartup.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
 
@@ -86,8 +88,15 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
     twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
     grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
-    structMenu_ = new TSEStructMenu(*this);
+    structMenu_ = new TSEStructMenu(*this, this);
     playCmd_ = std::make_unique<TSEPlayCmd>(*this);
+    MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), MitFile);
+    MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
+    MitFile->insertAction(MitExit, MitSmfExport);
+    MitFile->insertSeparator(MitExit);
+    connect(MitSmfExport, &QAction::triggered, this, [this] { playCmd_->MitSmfExportClick(); });
+    connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });
+    connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.

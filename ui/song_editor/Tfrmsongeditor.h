@@ -6,13 +6,13 @@
 //
 // The window's code is split by concern:
 //   Tfrmsongeditor.cpp    construction, destruction, layout, UpdateView, services, closing
-//   Tsemenus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
-//   Tsephraselistui.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
+//   Tfrmsongeditor_menus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
+//   Tfrmsongeditor_phraselist.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
 //   Tseplaycmd.*          song play with the grid's play line, SMF export
-//   Tsegridui.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
+//   Tfrmsongeditor_grid.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
 //                         timer, and what the grid and the palettes ask of the window
-//   Tsefilecmd.cpp        the song's file: new, open, save, save as, the caption, the question
+//   Tfrmsongeditor_file.cpp        the song's file: new, open, save, save as, the caption, the question
 //                         before the song is replaced or the program ends
 #include <QImage>
 #include <QMainWindow>
@@ -25,7 +25,9 @@
 #include "song/Tcommand.h"
 #include "ui/palettes/Tpalletowner.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/song_editor/Tsegridowner.h"
+#include "ui/song_editor/Tseplayowner.h"
+#include "ui/song_editor/Tsestructowner.h"
+#include "ui/song_editor/grid/Tsegridowner.h"
 
 class QAction;
 class QComboBox;
@@ -55,6 +57,8 @@ class TFrmSongEditor : public QMainWindow,
                        public TObserverForm,
                        public TPhraseEditorOwner,
                        public TSEGridOwner,
+                       public TSEPlayOwner,
+                       public TSEStructOwner,
                        public TPalletOwner {
     Q_OBJECT
 
@@ -78,12 +82,13 @@ public:
     TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Options& options);
     ~TFrmSongEditor() override;
 
-    TSong& GetSong() { return *song_; }
-    TCommandRecorder& Recorder() { return recorder_; }
+    TSong& GetSong() override { return *song_; }
+    TCommandRecorder& Recorder() override { return recorder_; }
     TSynthes& ToneDatabase() { return *synthes_; }
-    TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
+    TFrmPhraseEditor& PhraseEditor(int index) override { return *phraseEditors_.at(index); }
+    int PhraseEditorCount() const override { return kPhraseEditorCount; }
     TFrmStartup* Splash() const { return splash_; }
-    TSEPaneBase& Grid() { return *grid_; }
+    TSEPaneBase& Grid() override { return *grid_; }
     // The edits of the song's tracks, measures and texts from the grid.
     TSEStructMenu& StructMenu() { return *structMenu_; }
     TSEPlayCmd& PlayCmd() { return *playCmd_; }
@@ -101,6 +106,13 @@ public:
     const TToneLookup& ToneLookup() override;
     const TRhythmSet& DefaultRhythmSet() override { return rhythmSet_; }
     TMidiOut& MidiOut() override { return midiOut_; }
+
+    // TSEPlayOwner, TSEStructOwner
+    QWidget& PlayParent() override { return *this; }
+    QWidget& MenuParent() override { return *this; }
+    void RepaintPlayLine() override;
+    QWidget& GridPaintBox() override;
+    void FocusGrid() override;
     TDialogs& Dialogs() override { return dialogs_; }
     bool SelectTone(QWidget* parent, TToneChoice& tone) override;
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
@@ -165,7 +177,7 @@ public:
     // Those that agreed are hidden.
     bool ClosePhraseEditors();
 
-    // ---- the song's file (Tsefilecmd.cpp) ----
+    // ---- the song's file (Tfrmsongeditor_file.cpp) ----
     // The file the song was last opened from or saved to; empty for a new song.
     const std::string& SongPath() const { return songPath_; }
     // Whether the song's history stands away from the last new, open or save.
@@ -222,6 +234,7 @@ public:
     QAction* MitSelectAll = nullptr;
     QAction* MitPlayFromStart = nullptr;
     QAction* MitPlayFromCursor = nullptr;
+    QAction* MitSmfExport = nullptr;
     QAction* MitSEPhraseVis = nullptr;
     QAction* MitInitLayout = nullptr;
     QAction* MitShowScalePallet = nullptr;
@@ -250,7 +263,7 @@ private:
     QWidget* ChordPaletteWindow() const;
     QWidget* TwelveKeyWindow() const;
 
-    // Tsegridui.cpp
+    // Tfrmsongeditor_grid.cpp
     void BuildGridControls();
     bool GridEvent(QObject* watched, QEvent* event);
     void PbxSongEditorPaint();
@@ -258,7 +271,7 @@ private:
     void ScbVBarChange(int position);
     void SyncPalettes(bool scale, bool chord);
 
-    // Tsemenus.cpp
+    // Tfrmsongeditor_menus.cpp
     void BuildMenus();
     bool FormShortcutOverride(QKeyEvent& event);
     void MitUndoClick();
@@ -267,7 +280,7 @@ private:
     void MitInitLayoutClick();
     void MitExitClick();
 
-    // Tsefilecmd.cpp
+    // Tfrmsongeditor_file.cpp
     void BuildFileMenu();
     void UpdateCaption();
     // Writes the song to `path`; a failure is shown and the song stays modified.
@@ -275,7 +288,7 @@ private:
     // After the song was replaced: no phrase editor on screen, empty histories, a fresh view.
     void SongReplaced(const std::string& path);
 
-    // Tsephraselistui.cpp
+    // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();
     // The list's mouse and key events; answers whether the event was consumed.
     bool PhraseListEvent(QObject* watched, QEvent* event);

@@ -22,7 +22,7 @@
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
 
@@ -74,6 +74,14 @@ void TFrmSongEditor::RepaintGrid() {
     gridDirty_ = true;
     if (PbxSongEditor) PbxSongEditor->update();
 }
+
+void TFrmSongEditor::RepaintPlayLine() {
+    if (PbxSongEditor) PbxSongEditor->update();
+}
+
+QWidget& TFrmSongEditor::GridPaintBox() { return *PbxSongEditor; }
+
+void TFrmSongEditor::FocusGrid() { CmbSongEditor->setFocus(Qt::OtherFocusReason); }
 
 void TFrmSongEditor::RepaintGridRect(int left, int top, int right, int bottom) {
     PbxSongEditor->update(QRect(left, top, right - left, bottom - top));

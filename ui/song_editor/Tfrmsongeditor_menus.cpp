@@ -10,9 +10,10 @@
 
 #include "model/Tqverr.h"
 #include "song/Tcommand.h"
+#include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/phrase_list/Tsephraselist.h"
 #include "ui/song_editor/Tsestructmenu.h"
 
 namespace {
@@ -126,12 +127,12 @@ void TFrmSongEditor::MitEditClick() {
     MitCopy->setEnabled(false);
     MitPaste->setEnabled(false);
     const int n = SelectedPhraseNumber();
-    if (n == -1 || n == 99 || n == 1039) return;
+    if (n == -1 || n == TSong::kLibraryEnd || n == TSong::kRhythmEnd) return;
     MitCut->setEnabled(true);
     MitCopy->setEnabled(true);
-    if (n < 100)
+    if (TSong::IsLibraryNumber(n))
         MitPaste->setEnabled(ClipboardKind() == kSongClipPhrase);
-    else if (n >= 1000 && n < 2000)
+    else if (TSong::IsRhythmNumber(n))
         MitPaste->setEnabled(ClipboardKind() == kSongClipRhythm);
 }
 

@@ -23,7 +23,7 @@
 #include "ui/common/Tcolors.h"
 #include "ui/common/Tvclkeys.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/phrase_list/Tsephraselist.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ void TFrmSongEditor::LstPhraseListDblClick() {
     const QListWidgetItem* item = LstPhraseList->itemAt(listMouseX_, listMouseY_);
     if (!item) return;
     const int n = PhraseNumberOfListNumber(ListNumber(currentTab_, LstPhraseList->row(item)));
-    if ((n >= 0 && n <= 98) || (n >= 1000 && n <= 1038)) OpenPhraseEditor(n);
+    if (TSong::IsLibraryPhrase(n) || TSong::IsRhythmPhrase(n)) OpenPhraseEditor(n);
 }
 
 bool TFrmSongEditor::LstPhraseListKeyDown(QKeyEvent& event) {
@@ -244,7 +244,7 @@ void TFrmSongEditor::MitPasteClick() {
     if (kind == kSongClipNone || n == -1) return;
     // A library phrase goes only into the phrase library, a rhythm only into the rhythm library;
     // the end markers take nothing.
-    const bool fits = (kind == kSongClipPhrase && n >= 0 && n <= 98) || (kind == kSongClipRhythm && n >= 1000 && n <= 1038);
+    const bool fits = (kind == kSongClipPhrase && TSong::IsLibraryPhrase(n)) || (kind == kSongClipRhythm && TSong::IsRhythmPhrase(n));
     if (!fits) return;
     const std::string text = ClipboardText().value_or(QString()).toStdString();
     const std::vector<std::string> lines = SplitClipLines(text);

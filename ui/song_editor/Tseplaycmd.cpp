@@ -1,7 +1,5 @@
 #include "ui/song_editor/Tseplaycmd.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QPainter>
 #include <algorithm>
 
@@ -12,8 +10,8 @@
 #include "ui/common/Tcolors.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/play/Tsmfexport.h"
-#include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tseplayowner.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
 const QColor kPlayLineColour(255, 0, 0);
@@ -37,15 +35,7 @@ int SEFirstStepForPlay(const TSEPaneBase& grid, int tick) {
     return offset < dataWidth ? measureStart : step;
 }
 
-TSEPlayCmd::TSEPlayCmd(TFrmSongEditor& window) : window_(window) {
-    MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), window.MitFile);
-    MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
-    window.MitFile->insertAction(window.MitExit, MitSmfExport);
-    window.MitFile->insertSeparator(window.MitExit);
-    QObject::connect(MitSmfExport, &QAction::triggered, &window, [this] { MitSmfExportClick(); });
-    QObject::connect(window.MitPlayFromStart, &QAction::triggered, &window, [this] { MitPlayFromStartClick(); });
-    QObject::connect(window.MitPlayFromCursor, &QAction::triggered, &window, [this] { MitPlayFromCursorClick(); });
-}
+TSEPlayCmd::TSEPlayCmd(TSEPlayOwner& window) : window_(window) {}
 
 void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
 
@@ -58,7 +48,7 @@ void TSEPlayCmd::Play(int startTick) {
     source.build = [&song](int start) { return songPlayList(song, start); };
     source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
     source.follow = [this](int tick) { Follow(tick); };
-    RunPlay(&window_, window_.MidiOut(), window_.Dialogs(), std::move(source), startTick);
+    RunPlay(&window_.PlayParent(), window_.MidiOut(), window_.Dialogs(), std::move(source), startTick);
 }
 
 void TSEPlayCmd::Follow(int tick) {
@@ -69,8 +59,8 @@ void TSEPlayCmd::Follow(int tick) {
     if (firstStep != grid.GetFirstStep()) {
         grid.SetFirstStep(firstStep);
         window_.UpdateView();  // draws the grid again and moves the scroll bar with it
-    } else if (tick != previous && window_.PbxSongEditor) {
-        window_.PbxSongEditor->update();  // the line only
+    } else if (tick != previous) {
+        window_.RepaintPlayLine();
     }
 }
 

@@ -4,9 +4,8 @@
 // scrolls to keep it in view; "SMFエクスポート(&M)..." writes the song as a Standard MIDI File.
 #include <optional>
 
-class QAction;
 class QPainter;
-class TFrmSongEditor;
+class TSEPlayOwner;
 class TSEPaneBase;
 
 // The x (in bitmap coordinates) of a song tick on the grid, a step being 24 ticks wide, or nothing
@@ -18,8 +17,7 @@ int SEFirstStepForPlay(const TSEPaneBase& grid, int tick);
 
 class TSEPlayCmd {
 public:
-    // Adds the export item to the window's File menu and connects the play items.
-    explicit TSEPlayCmd(TFrmSongEditor& window);
+    explicit TSEPlayCmd(TSEPlayOwner& window);
     TSEPlayCmd(const TSEPlayCmd&) = delete;
     TSEPlayCmd& operator=(const TSEPlayCmd&) = delete;
 
@@ -33,12 +31,10 @@ public:
     // Draws the play line over the grid (the paint box's painter; the bitmap lies at (1, 1)).
     void PaintPlayLine(QPainter& painter) const;
 
-    QAction* MitSmfExport = nullptr;
-
 private:
     void Play(int startTick);
     void Follow(int tick);
 
-    TFrmSongEditor& window_;
+    TSEPlayOwner& window_;
     int playTick_ = -1;
 };

@@ -7,15 +7,17 @@
 #include <QMenu>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
-#include "ui/song_editor/Tfrmsongeditor.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/Tsestructowner.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
 
@@ -38,15 +40,9 @@ std::string TimesText(int timesID) {
     return std::to_string(measure.getNumerator()) + "/" + std::to_string(measure.getDenominator());
 }
 
-std::string TwoDigits(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
-
 }  // namespace
 
-TSEStructMenu::TSEStructMenu(TFrmSongEditor& window) : QObject(&window), window_(window) {}
+TSEStructMenu::TSEStructMenu(TSEStructOwner& window, QObject* parent) : QObject(parent), window_(window) {}
 
 TSEStructMenu::~TSEStructMenu() {
     delete popup_;
@@ -98,19 +94,19 @@ void TSEStructMenu::AskUntilAccepted(const std::string& caption, const std::stri
 
 void TSEStructMenu::FollowingTracks(const std::function<void()>& change) {
     TSong& song = Song();
-    std::array<const TSequencerTrack*, TFrmSongEditor::kPhraseEditorCount> tracks{};
-    for (int i = 0; i < TFrmSongEditor::kPhraseEditorCount; ++i) {
+    std::vector<const TSequencerTrack*> tracks(static_cast<size_t>(window_.PhraseEditorCount()));
+    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
         const TFrmPhraseEditor& editor = window_.PhraseEditor(i);
         const int index = editor.PhraseNumber() - TSong::kSequenceBase;
         if (editor.isVisible() && index >= 0 && index < song.getSequencerTrackCount())
-            tracks[i] = song.getSequencerTrack(index);
+            tracks[static_cast<size_t>(i)] = song.getSequencerTrack(index);
     }
     change();
-    for (int i = 0; i < TFrmSongEditor::kPhraseEditorCount; ++i) {
-        if (tracks[i] == nullptr) continue;
+    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
+        if (tracks[static_cast<size_t>(i)] == nullptr) continue;
         TFrmPhraseEditor& editor = window_.PhraseEditor(i);
         // Only compared: a track out of the song is held by a command, or gone.
-        const int index = song.indexOfSequencerTrack(tracks[i]);
+        const int index = song.indexOfSequencerTrack(tracks[static_cast<size_t>(i)]);
         if (index < 0) {
             editor.Abandon();
             continue;
@@ -123,9 +119,9 @@ void TSEStructMenu::FollowingTracks(const std::function<void()>& change) {
 }
 
 bool TSEStructMenu::SettleSequenceEditors() {
-    for (int i = 0; i < TFrmSongEditor::kPhraseEditorCount; ++i) {
+    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
         TFrmPhraseEditor& editor = window_.PhraseEditor(i);
-        if (!editor.isVisible() || editor.PhraseNumber() < TSong::kSequenceBase || !editor.Phrase().IsModified())
+        if (!editor.isVisible() || !TSong::IsSequenceNumber(editor.PhraseNumber()) || !editor.Phrase().IsModified())
             continue;
         if (!editor.CloseQuery()) return false;
         editor.Reload();  // what was kept or given up: the song's phrase from now on
@@ -153,7 +149,7 @@ void TSEStructMenu::RemoveTrack() {
     if (!CursorTrack(kind, index)) return;
     if (kind == TTrackKind::Sequencer) {
         // An editor open on the track may hold edits: it is asked first, and a Cancel keeps the track.
-        for (int i = 0; i < TFrmSongEditor::kPhraseEditorCount; ++i) {
+        for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
             TFrmPhraseEditor& editor = window_.PhraseEditor(i);
             if (!editor.isVisible() || editor.PhraseNumber() != TSong::kSequenceBase + index) continue;
             if (!editor.CloseQuery()) return;
@@ -180,7 +176,7 @@ void TSEStructMenu::SetTrackChannel() {
     int index;
     if (!CursorTrack(kind, index)) return;
     const int old = Song().getTrack(kind, index)->GetChannel();
-    AskUntilAccepted("チャンネルの設定", "チャンネル(0～15):", TwoDigits(old), 0, [&](const std::string& text) {
+    AskUntilAccepted("チャンネルの設定", "チャンネル(0～15):", Sprintf("%02d", old), 0, [&](const std::string& text) {
         const int channel = ParseTrackChannel(text);
         if (channel == old) return true;
         return Record([&] { return std::make_unique<TCmdTrkChannel>(&Song(), kind, index, channel); });
@@ -239,7 +235,7 @@ QMenu* TSEStructMenu::BuildTimesMenu(QMenu* parent) {
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
     const bool inside = measure < Song().getMeasureCount();
     const int current = inside ? Song().getMeasures().getMeasure(measure).getTimesID() : -1;
-    QMenu* menu = parent != nullptr ? parent->addMenu(QStringLiteral("拍子の変更(&T)")) : new QMenu(&window_);
+    QMenu* menu = parent != nullptr ? parent->addMenu(QStringLiteral("拍子の変更(&T)")) : new QMenu(&window_.MenuParent());
     menu->setObjectName(QStringLiteral("MitMeaTimes"));
     menu->setEnabled(inside);
     for (int id = 0; id < static_cast<int>(kTimesTable.size()); ++id) {
@@ -255,7 +251,7 @@ QMenu* TSEStructMenu::BuildTimesMenu(QMenu* parent) {
 QMenu* TSEStructMenu::BuildMeasureMenu() {
     TSEPaneBase& grid = window_.Grid();
     const bool inside = grid.StepToMeasure(grid.GetCursorStep()).measure < Song().getMeasureCount();
-    auto* menu = new QMenu(&window_);
+    auto* menu = new QMenu(&window_.MenuParent());
     menu->setObjectName(QStringLiteral("PopMeasure"));
     connect(AddItem(menu, "MitMeaInsert", QStringLiteral("小節の挿入(&I)...")), &QAction::triggered, this,
             &TSEStructMenu::InsertMeasures);
@@ -267,7 +263,7 @@ QMenu* TSEStructMenu::BuildMeasureMenu() {
 }
 
 QMenu* TSEStructMenu::BuildTrackMenu(int kind, int index) {
-    auto* menu = new QMenu(&window_);
+    auto* menu = new QMenu(&window_.MenuParent());
     menu->setObjectName(QStringLiteral("PopTrack"));
     const struct {
         const char* name;
@@ -341,7 +337,7 @@ bool TSEStructMenu::DoubleClickAt(int x, int y) {
     }
     if (hit.kind == kSEKindMeasure && hit.result == TSEHitResult::MeasureBox) {
         grid.PlaceCursor(kSEKindMeasure, 0, hit.step);
-        ShowPopup(BuildTimesMenu(nullptr), window_.PbxSongEditor->mapToGlobal(QPoint(x, y)));
+        ShowPopup(BuildTimesMenu(nullptr), window_.GridPaintBox().mapToGlobal(QPoint(x, y)));
         return true;
     }
     if (hit.kind == kSEKindText && hit.result == TSEHitResult::Data) {
@@ -366,7 +362,7 @@ bool TSEStructMenu::KeyDown(TVclKey key, TShiftState shift) {
         else if (f2) {
             const TSERect caret = grid.CaretRect();
             ShowPopup(BuildTimesMenu(nullptr),
-                      window_.PbxSongEditor->mapToGlobal(QPoint(caret.left + 1, caret.bottom + 1)));
+                      window_.GridPaintBox().mapToGlobal(QPoint(caret.left + 1, caret.bottom + 1)));
         } else return false;
         return true;
     }
@@ -393,14 +389,14 @@ void TSEStructMenu::EditText() {
     if (line == nullptr) return;
     EndTextEdit(false);
     textStep_ = step;
-    textEditor_ = new QLineEdit(window_.PbxSongEditor);
+    textEditor_ = new QLineEdit(&window_.GridPaintBox());
     textEditor_->setObjectName(QStringLiteral("EdtSongText"));
     textEditor_->setMaxLength(kMaxSongTextLength);
     textEditor_->setFrame(false);
     textEditor_->setText(Q(Song().getText(step).value_or(std::string())));
     textEditor_->selectAll();
     const int left = std::max(grid.XOfStep(step), grid.GetTitleWidth() + 1) + 1;
-    const int width = std::max(80, std::min(240, window_.PbxSongEditor->width() - left - 2));
+    const int width = std::max(80, std::min(240, window_.GridPaintBox().width() - left - 2));
     textEditor_->setGeometry(left, line->rect.top + 1, width, line->rect.Height());
     textEditor_->installEventFilter(this);
     connect(textEditor_, &QLineEdit::returnPressed, this, [this] { EndTextEdit(true); });
@@ -432,7 +428,7 @@ void TSEStructMenu::EndTextEdit(bool keep) {
     editor->hide();
     editor->deleteLater();
     endingText_ = false;
-    window_.CmbSongEditor->setFocus(Qt::OtherFocusReason);
+    window_.FocusGrid();
     window_.RepaintGrid();
 }
 

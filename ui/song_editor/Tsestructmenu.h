@@ -25,14 +25,15 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class TCommand;
-class TFrmSongEditor;
+class TSEStructOwner;
 class TSong;
 
 class TSEStructMenu : public QObject {
     Q_OBJECT
 
 public:
-    explicit TSEStructMenu(TFrmSongEditor& window);
+    // `parent` owns the menu object (the window).
+    TSEStructMenu(TSEStructOwner& window, QObject* parent);
     ~TSEStructMenu() override;
 
     // A right click at paint-box point (x, y): the cursor moves there, then the title column's
@@ -92,7 +93,7 @@ private:
     void ShowPopup(QMenu* menu, const QPoint& globalPos);
     void ShowError(const std::string& message);
 
-    TFrmSongEditor& window_;
+    TSEStructOwner& window_;
     QMenu* popup_ = nullptr;  // deleted when the next one is built
     QLineEdit* textEditor_ = nullptr;
     int textStep_ = 0;

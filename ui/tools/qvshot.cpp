@@ -19,14 +19,14 @@
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tqtdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
-#include "ui/phrase_editor/Tpeccshot.h"
-#include "ui/phrase_editor/Tpepianorollshot.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollshot.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollshot.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/palettes/Tpalletshot.h"
 #include "ui/play/Tplayscreens.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
-#include "ui/song_editor/Tsegridshot.h"
+#include "ui/song_editor/grid/Tsegridshot.h"
 
 namespace {
 // Every question is answered with its default, without a window.

@@ -1,6 +1,6 @@
 // State, the editor's operations, painting, the timer and the status panels of the
 // control-change roll.
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include "model/Tphrase.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeccpaint.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollpaint.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
@@ -23,7 +23,7 @@ const std::string kCCsLeftCaption = "はみ出したコントロールチェン�
 }  // namespace
 
 TPECCRoll::TPECCRoll(TPEOwner& editor)
-    : TRollCommon(editor, editor.CCRollControls(), "CCRoll"), scale_(CCValueScale(0)) {
+    : TRollCommon(editor, editor.CCRollControls(), "CCRoll"), axis_(CCValueAxis(0)) {
     connect(editor.CCRollControls().popup, &QMenu::aboutToShow, this, &TPECCRoll::PopupOpening);
     const auto& items = popupItems_;
     connect(items[0], &QAction::triggered, this, &TPECCRoll::CCProperties);
@@ -39,7 +39,7 @@ TCCTrack& TPECCRoll::Track() { return editor_.Phrase().GetCCTrack(kind_); }
 
 TCCRollView TPECCRoll::View() const {
     TCCRollView view;
-    view.scale = scale_;
+    view.axis = axis_;
     view.hzoom = std::max<int>(1, editor_.Phrase().GetEDPianoRollHZoom());
     view.scroll = scroll_;
     return view;
@@ -77,7 +77,7 @@ void TPECCRoll::SetCCKind(int kind) {
     if (kind < 0 || kind >= TPhrase::CCKindCount) return;
     if (kind != kind_ && countdown_.Pending()) CommitKeyEdit();  // the edit belongs to the kind shown
     kind_ = kind;
-    scale_ = CCValueScale(kind);
+    axis_ = CCValueAxis(kind);
 }
 
 void TPECCRoll::SetCursorTick(int tick) {
@@ -230,7 +230,7 @@ void TPECCRoll::CreateAtCursor(int value) {
     const TPhrase& p = Phrase();
     TCCTrack work = Track();
     work.DeselectAll();
-    work.Add(NewCCMoment(p.GetEDNewCCType() != 0 ? 1 : 0, cursorTick_, scale_.Clamp(value), p.GetEDNewCCLength(),
+    work.Add(NewCCMoment(p.GetEDNewCCType() != 0 ? 1 : 0, cursorTick_, axis_.Clamp(value), p.GetEDNewCCLength(),
                          p.GetEDNewCCInterval(), true));
     RecordTrack(work, "コントロールチェンジ作成");
 }

@@ -7,20 +7,20 @@
 //
 // The class is split by concern:
 //   Tpeccroll.cpp        state, the editor's operations, painting, timer, status panels
-//   Tpeccrollmouse.cpp   press, move, release, double click, auto-scroll, popup
-//   Tpeccrollkeys.cpp    arrows and the pending keyboard edit, digits, Delete
-//   Tpeccrolledit.cpp    cut, copy, paste, delete, select all, new control change, properties,
+//   Tpeccroll_mouse.cpp   press, move, release, double click, auto-scroll, popup
+//   Tpeccroll_keys.cpp    arrows and the pending keyboard edit, digits, Delete
+//   Tpeccroll_edit.cpp    cut, copy, paste, delete, select all, new control change, properties,
 //                        wheel
-// and its plain-number parts live in Tpeccscale (the value axis of each kind), Tpecchit (geometry
-// and the nine-part hit test), Tpeccdrag (what a drag or keyboard edit does to a track) and
-// Tpeccpaint (the picture). What it shares with the piano roll is in Tperollcommon and
-// Tperollshared.
+// and its plain-number parts live in Tpeccvaluegeometry (the value axis of each kind), Tpeccrollgeometry (geometry
+// and the nine-part hit test), Tpeccrolldrag (what a drag or keyboard edit does to a track) and
+// Tpeccrollpaint (the picture). What it shares with the piano roll is in roll/: Tperollwidget,
+// Tperollinputwidget, Tperollcursor and Tperolltimeaxis.
 #include <string>
 
 #include "model/Tccmoment.h"
-#include "ui/phrase_editor/Tpeccdrag.h"
-#include "ui/phrase_editor/Tpecchit.h"
-#include "ui/phrase_editor/Tperollcommon.h"
+#include "ui/phrase_editor/ccroll/Tpeccrolldrag.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollgeometry.h"
+#include "ui/phrase_editor/roll/Tperollwidget.h"
 
 class TPEOwner;
 class TPhrase;
@@ -96,11 +96,11 @@ private:
     void AskAndRecord(bool leftRoll, const std::string& description);
     void CreateAtCursor(int value);
 
-    // Tpeccrollmouse.cpp
+    // Tpeccroll_mouse.cpp
     void ReapplyDrag() override;
     void AutoScroll();
 
-    // Tpeccrollkeys.cpp
+    // Tpeccroll_keys.cpp
     bool ArrowKey(TVclKey key, TShiftState shift);
     void DigitKey(int index);
     void DeleteKey();
@@ -108,7 +108,7 @@ private:
     void KeepCursorVisible();
 
     int kind_ = 0;
-    TCCValueScale scale_;
+    TCCValueAxis axis_;
     TCCDrag drag_;
     TCCDragResult dragResult_;
     TRollAutoScroll autoScroll_{1};

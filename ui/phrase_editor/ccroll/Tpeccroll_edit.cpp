@@ -8,8 +8,7 @@
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmccprop.h"
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
@@ -79,18 +78,17 @@ void TPECCRoll::SelectAll() {
 }
 
 void TPECCRoll::NewCCAtMouse() {
-    const int y = Phrase().GetEDCCRollFitHL() ? scale_.SnapY(mouseY_) : mouseY_;
-    CreateAtCursor(scale_.YToValue(y));
+    const int y = Phrase().GetEDCCRollFitHL() ? axis_.SnapY(mouseY_) : mouseY_;
+    CreateAtCursor(axis_.YToValue(y));
 }
 
 void TPECCRoll::CCProperties() {
     TCCTrack copy = Track();
     cursorEnabled_ = false;
     Paint(Track());
-    TFrmCCProp dialog(editor_.Dialogs(), kind_, copy, &editor_.Window());
-    const TModalResult result = editor_.Dialogs().ShowModal(dialog);
+    const bool ok = editor_.RunCCProperties(kind_, copy);
     cursorEnabled_ = true;
-    if (result == TModalResult::Ok && !(copy == Track())) {
+    if (ok && !(copy == Track())) {
         RecordTrack(copy, "ＣＣプロパティ設定");
         return;
     }

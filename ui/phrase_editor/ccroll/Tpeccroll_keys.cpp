@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 bool TPECCRoll::KeyDown(TVclKey key, TShiftState shift) {
     if (ShiftDuringDrag(shift)) return true;
@@ -41,7 +41,7 @@ bool TPECCRoll::ArrowKey(TVclKey key, TShiftState shift) {
     const bool fitVL = phrase.GetEDCCRollFitVL();
     const int grid = std::max<int>(1, phrase.GetEDVLineInterval());
     const int step = fitVL ? grid : 1;
-    const int valueStep = phrase.GetEDCCRollFitHL() ? scale_.keyStep : 1;
+    const int valueStep = phrase.GetEDCCRollFitHL() ? axis_.keyStep : 1;
     const bool horizontal = key == VK_LEFT || key == VK_RIGHT;
     const int sign = key == VK_LEFT || key == VK_DOWN ? -1 : 1;
 
@@ -72,7 +72,7 @@ bool TPECCRoll::ArrowKey(TVclKey key, TShiftState shift) {
 
     if (adjusted) {
         work_.Assign(Track());
-        ApplyCCKeyEdit(work_, scale_, Rules(), keyEdit_);
+        ApplyCCKeyEdit(work_, axis_, Rules(), keyEdit_);
         countdown_.Restart();
     }
     if (cursorMove != 0) {
@@ -105,7 +105,7 @@ void TPECCRoll::KeepCursorVisible() {
 
 void TPECCRoll::CommitKeyEdit() {
     work_.Assign(Track());
-    const bool left = ApplyCCKeyEdit(work_, scale_, Rules(), keyEdit_);
+    const bool left = ApplyCCKeyEdit(work_, axis_, Rules(), keyEdit_);
     keyEdit_ = TCCKeyEdit();
     countdown_.Clear();
     AskAndRecord(left, "コントロールチェンジ移動＆値変更");

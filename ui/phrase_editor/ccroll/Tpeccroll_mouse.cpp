@@ -7,10 +7,10 @@
 #include <QWidget>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tpeccroll.h"
+#include "ui/phrase_editor/ccroll/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 void TPECCRoll::MouseDown(int x, int y, TShiftState shift) {
     if (ignorePress_.Consume()) return;
@@ -122,12 +122,12 @@ void TPECCRoll::DblClick() {
     int x = mouseX_, y = mouseY_;
     if (phrase.GetEDCCRollFitVL())
         x = kRollLeft + RoundToMultiple(x - kRollLeft, std::max<int>(1, phrase.GetEDVLineInterval()) * view.hzoom);
-    if (phrase.GetEDCCRollFitHL()) y = scale_.SnapY(y);
+    if (phrase.GetEDCCRollFitHL()) y = axis_.SnapY(y);
     const int tick = view.XToTick(x);
     // Past the phrase's end a control change could not be kept: the phrase text refuses it.
     if (tick > EndTick()) return;
     TCCTrack work = Track();
-    work.Add(NewCCMoment(phrase.GetEDNewCCType() != 0 ? 1 : 0, tick, scale_.Clamp(scale_.YToValue(y)),
+    work.Add(NewCCMoment(phrase.GetEDNewCCType() != 0 ? 1 : 0, tick, axis_.Clamp(axis_.YToValue(y)),
                          phrase.GetEDNewCCLength(), phrase.GetEDNewCCInterval(), false));
     work.Sort();
     RecordTrack(work, "コントロールチェンジ追加");

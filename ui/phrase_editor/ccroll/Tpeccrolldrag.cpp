@@ -1,13 +1,13 @@
-#include "ui/phrase_editor/Tpeccdrag.h"
+#include "ui/phrase_editor/ccroll/Tpeccrolldrag.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 namespace {
 
-int16_t Clamped(const TCCValueScale& scale, int value) { return static_cast<int16_t>(scale.Clamp(value)); }
+int16_t Clamped(const TCCValueAxis& axis, int value) { return static_cast<int16_t>(axis.Clamp(value)); }
 
 // The tick delta of a drag against the reference tick r: the mouse's movement in ticks, or the
 // movement that puts r + delta on the nearest vertical grid line when snapping.
@@ -20,8 +20,8 @@ int TickDelta(const TCCDrag& drag, const TCCRollView& view, const TCCEditRules& 
 
 // The value of the mouse y, on the nearest horizontal grid line when snapping.
 int MouseValue(const TCCDrag& drag, const TCCRollView& view, const TCCEditRules& rules) {
-    const int y = rules.fitHL ? view.scale.SnapY(drag.mouseY) : drag.mouseY;
-    return view.scale.YToValue(y);
+    const int y = rules.fitHL ? view.axis.SnapY(drag.mouseY) : drag.mouseY;
+    return view.axis.YToValue(y);
 }
 
 int ValueDelta(const TCCDrag& drag, const TCCRollView& view, const TCCEditRules& rules, int w, bool shift) {
@@ -45,8 +45,8 @@ void Move(TCCTrack& work, const TCCRollView& view, const TCCEditRules& rules, co
     result.valueDelta = dv;
     auto change = [&](TCCMoment& m) {
         m.position += dt;
-        m.value = Clamped(view.scale, m.value + dv);
-        if (m.IsContinuous()) m.endValue = Clamped(view.scale, m.endValue + dv);
+        m.value = Clamped(view.axis, m.value + dv);
+        if (m.IsContinuous()) m.endValue = Clamped(view.axis, m.endValue + dv);
     };
     ForSelected(work, result.moved, change);
     auto outside = [&](const TCCMoment& m) { return m.position < 0 || m.position > rules.endTick; };
@@ -76,7 +76,7 @@ void MoveStart(TCCTrack& work, const TCCRollView& view, const TCCEditRules& rule
                                          endTick - 1);
         m.position = static_cast<int32_t>(start);
         m.length = static_cast<int32_t>(endTick - start);
-        m.value = Clamped(view.scale, m.value + dv);
+        m.value = Clamped(view.axis, m.value + dv);
     });
     work.Sort();
 }
@@ -91,7 +91,7 @@ void MoveEnd(TCCTrack& work, const TCCRollView& view, const TCCEditRules& rules,
     ForSelected(work, result.moved, [&](TCCMoment& m) {
         if (!m.IsContinuous()) return;
         m.length = static_cast<int32_t>(std::max<long long>(1, static_cast<long long>(m.length) + dt));
-        m.endValue = Clamped(view.scale, m.endValue + dv);
+        m.endValue = Clamped(view.axis, m.endValue + dv);
     });
 }
 
@@ -99,11 +99,11 @@ void MoveEnd(TCCTrack& work, const TCCRollView& view, const TCCEditRules& rules,
 void MoveTopLine(TCCTrack& work, const TCCRollView& view, const TCCEditRules& rules, const TCCDrag& drag,
                  bool shift, TCCDragResult& result) {
     if (drag.mouseY == drag.originY || shift) return;
-    const int dv = MouseValue(drag, view, rules) - view.scale.YToValue(drag.originY);
+    const int dv = MouseValue(drag, view, rules) - view.axis.YToValue(drag.originY);
     result.valueDelta = dv;
     ForSelected(work, result.moved, [&](TCCMoment& m) {
-        m.value = Clamped(view.scale, m.value + dv);
-        if (m.IsContinuous()) m.endValue = Clamped(view.scale, m.endValue + dv);
+        m.value = Clamped(view.axis, m.value + dv);
+        if (m.IsContinuous()) m.endValue = Clamped(view.axis, m.endValue + dv);
     });
 }
 
@@ -138,11 +138,11 @@ TCCDragResult ApplyCCDrag(TCCTrack& work, const TCCRollView& view, const TCCEdit
     return result;
 }
 
-bool ApplyCCKeyEdit(TCCTrack& work, const TCCValueScale& scale, const TCCEditRules& rules, const TCCKeyEdit& edit) {
+bool ApplyCCKeyEdit(TCCTrack& work, const TCCValueAxis& axis, const TCCEditRules& rules, const TCCKeyEdit& edit) {
     auto changed = [&](int value, int delta) {
         if (delta == 0) return static_cast<int16_t>(value);
         const int v = value + delta;
-        return static_cast<int16_t>(scale.Clamp(rules.fitHL ? scale.SnapValue(v) : v));
+        return static_cast<int16_t>(axis.Clamp(rules.fitHL ? axis.SnapValue(v) : v));
     };
     bool left = false;
     for (auto it = work.begin(); it != work.end();) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/Tccmoment.h"
-#include "ui/phrase_editor/Tpecchit.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollgeometry.h"
 
 // The snapping settings of the roll and the end of the phrase in ticks.
 struct TCCEditRules {
@@ -50,7 +50,7 @@ struct TCCKeyEdit {
 // by the value delta and, when continuous, their length by the length delta (at least 1) and their
 // end value by the value delta plus the end-value delta; a changed value is snapped to the nearest
 // grid line when rules.fitHL is set, then clamped.
-bool ApplyCCKeyEdit(TCCTrack& work, const TCCValueScale& scale, const TCCEditRules& rules, const TCCKeyEdit& edit);
+bool ApplyCCKeyEdit(TCCTrack& work, const TCCValueAxis& axis, const TCCEditRules& rules, const TCCKeyEdit& edit);
 
 // The control change at a tick, searched from the last: a single one at exactly that tick or a
 // continuous one whose span from its start to its end holds it. -1 when there is none.

@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tpecchit.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollgeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +26,7 @@ const char* CCPartName(int part) {
 }
 
 TCCHit HitTestCC(const TCCTrack& track, const TCCRollView& view, int x, int y) {
-    const TCCValueScale& s = view.scale;
+    const TCCValueAxis& s = view.axis;
     if (x < kRollLeft - 2 || y < s.MaxY() - 2 || y > s.MinY() + 2) return {};
     const bool inArea = view.InValueArea(x, y);
     const int zeroY = s.ZeroY();

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "model/Tccmoment.h"
-#include "ui/phrase_editor/Tpeccscale.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/ccroll/Tpeccvaluegeometry.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 // The parts of a control change under a point, by their drag mode numbers.
 enum TCCPart : int {
@@ -26,7 +26,7 @@ const char* CCPartName(int part);
 
 // What the roll shows: the value axis, pixels per tick and the first eighth shown.
 struct TCCRollView {
-    TCCValueScale scale;
+    TCCValueAxis axis;
     int hzoom = 2;   // EDPianoRollHZoom, pixels per tick
     int scroll = 0;  // eighths
 
@@ -37,13 +37,13 @@ struct TCCRollView {
     struct TPoint {
         int x, y;
     };
-    TPoint StartPoint(const TCCMoment& m) const { return {TickToX(m.position), scale.ValueToY(m.value)}; }
+    TPoint StartPoint(const TCCMoment& m) const { return {TickToX(m.position), axis.ValueToY(m.value)}; }
     TPoint EndPoint(const TCCMoment& m) const {
-        return {TickToX(static_cast<long long>(m.position) + m.length), scale.ValueToY(m.endValue)};
+        return {TickToX(static_cast<long long>(m.position) + m.length), axis.ValueToY(m.endValue)};
     }
     // Left of x 128 the roll shows nothing; above the maximum or below the minimum neither.
     bool InValueArea(int x, int y) const {
-        return x >= kRollLeft && y >= scale.MaxY() && y <= scale.MinY();
+        return x >= kRollLeft && y >= axis.MaxY() && y <= axis.MinY();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tpeccpaint.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollpaint.h"
 
 #include <QImage>
 #include <QPainter>
@@ -21,7 +21,7 @@ constexpr int kCursorBottom = 190;
 class TCCRollPainter {
 public:
     TCCRollPainter(QImage& bitmap, const TPhrase& phrase, const TCCRollView& view)
-        : p_(&bitmap), phrase_(phrase), view_(view), s_(view.scale), width_(bitmap.width()),
+        : p_(&bitmap), phrase_(phrase), view_(view), s_(view.axis), width_(bitmap.width()),
           height_(bitmap.height()), eighths_(phrase.GetTotalEighths()) {
         rollEnd_ = static_cast<int>(std::min<long long>(
             width_, kRollLeft + static_cast<long long>(eighths_ - view.scroll) * 24 * view.hzoom));
@@ -53,7 +53,7 @@ private:
     QPainter p_;
     const TPhrase& phrase_;
     const TCCRollView& view_;
-    const TCCValueScale& s_;
+    const TCCValueAxis& s_;
     int width_, height_, eighths_, rollEnd_;
 };
 

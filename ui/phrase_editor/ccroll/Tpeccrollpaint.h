@@ -3,7 +3,7 @@
 // the horizontal grid with the axis labels, the columns with their vertical grid lines, the
 // control changes of the shown time window, the band of a band selection and the key cursor.
 #include "model/Tccmoment.h"
-#include "ui/phrase_editor/Tpecchit.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollgeometry.h"
 
 class QImage;
 class TPhrase;

@@ -1,13 +1,13 @@
-#include "ui/phrase_editor/Tpeccshot.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollshot.h"
 
 #include <algorithm>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tpeccpaint.h"
+#include "ui/phrase_editor/ccroll/Tpeccrollpaint.h"
 
 QImage RenderCCRoll(const TPhrase& phrase, int kind, int width, int scroll, int cursorTick) {
     QImage bitmap(std::max(1, width), kCCRollPaintHeight, QImage::Format_RGB32);
-    const TCCRollView view{CCValueScale(kind), std::max<int>(1, phrase.GetEDPianoRollHZoom()), scroll};
+    const TCCRollView view{CCValueAxis(kind), std::max<int>(1, phrase.GetEDPianoRollHZoom()), scroll};
     TCCRollScene scene;
     scene.track = &phrase.GetCCTrack(kind);
     scene.cursorShown = cursorTick >= 0;

@@ -1,30 +1,30 @@
-#include "ui/phrase_editor/Tpeccscale.h"
+#include "ui/phrase_editor/ccroll/Tpeccvaluegeometry.h"
 
 #include <algorithm>
 
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
-int TCCValueScale::ValueToY(int value) const {
+int TCCValueAxis::ValueToY(int value) const {
     return zero - RoundDiv(static_cast<long long>(value) * upper, maximum) + kCCRollTopMargin;
 }
 
-int TCCValueScale::YToValue(int y) const {
+int TCCValueAxis::YToValue(int y) const {
     const int b = ZeroY();
     if (middle != 0 || y <= b) return upper == 0 ? 0 : maximum * (b - y) / upper;
     return lower == 0 ? 0 : (y - b) * minimum / lower;
 }
 
-int TCCValueScale::SnapY(int y) const {
+int TCCValueAxis::SnapY(int y) const {
     const int b = ZeroY();
     return b - RoundToMultiple(b - y, grid);
 }
 
-int TCCValueScale::Clamp(int value) const { return std::clamp<int>(value, minimum, maximum); }
+int TCCValueAxis::Clamp(int value) const { return std::clamp<int>(value, minimum, maximum); }
 
-int TCCValueScale::SnapValue(int value) const { return YToValue(SnapY(ValueToY(value))); }
+int TCCValueAxis::SnapValue(int value) const { return YToValue(SnapY(ValueToY(value))); }
 
-TCCValueScale CCValueScale(int kind) {
-    TCCValueScale s;  // expression and modulation
+TCCValueAxis CCValueAxis(int kind) {
+    TCCValueAxis s;  // expression and modulation
     switch (kind) {
     case CCKindPanpot:
     case CCKindBrightness:

@@ -7,20 +7,13 @@
 #include <cstdint>
 #include <string>
 
-// Control-change kinds: the index of a phrase's control-change track.
-enum TCCKind : int {
-    CCKindExpression = 0,
-    CCKindPanpot = 1,
-    CCKindModulation = 2,
-    CCKindBrightness = 3,
-    CCKindPitchBend = 4,
-    CCKindTempo = 5,
-};
+#include "model/Tccmoment.h"
+
 
 // The roll's top margin: the zero line is at y = zero + 15.
 inline constexpr int kCCRollTopMargin = 15;
 
-struct TCCValueScale {
+struct TCCValueAxis {
     int zero = 127;   // Z: rows from the top margin to the zero line
     int upper = 127;  // U: pixels from the zero line up to the maximum
     int lower = 0;    // D: pixels from the zero line down to the minimum
@@ -48,10 +41,10 @@ struct TCCValueScale {
     int SnapValue(int value) const;
 };
 
-// The scale of a kind. The tempo kind (5) gets an axis of its own: 0 to 280 quarter notes per
+// The value axis of a kind. The tempo kind (5) gets an axis of its own: 0 to 280 quarter notes per
 // minute over 112 pixels above the zero line of expression, grid lines every 20, the middle line
 // at 120, values 30..280.
-TCCValueScale CCValueScale(int kind);
+TCCValueAxis CCValueAxis(int kind);
 
 // Values of the digit keys 1 to 9 (index 0 to 8); the value presets of the property dialog too.
 const std::array<int16_t, 9>& CCDigitValues(int kind);

@@ -1,5 +1,5 @@
 // State, the editor's operations, painting, the timer and the status panels of the piano roll.
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 #include <QAction>
 #include <QComboBox>

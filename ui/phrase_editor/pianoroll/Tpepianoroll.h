@@ -6,19 +6,20 @@
 //
 // The class is split by concern:
 //   Tpepianoroll.cpp       state, the editor's operations, painting, timer, status panels
-//   Tpepianorollmouse.cpp  press, move, release, double click, auto-scroll, popup
-//   Tpepianorollkeys.cpp   arrows and the pending keyboard edit, digits, Delete, Space audition
-//   Tpepianorolledit.cpp   cut, copy, paste, delete, select all, new note, properties, wheel
-// and its plain-number parts live in Tperollgeometry (rows, columns, hit test, point to position),
-// Tperolldrag (what a drag or keyboard edit does to a track) and Tperollpaint (the picture). What
-// it shares with the control-change roll is in Tperollcommon and Tperollshared.
+//   Tpepianoroll_mouse.cpp  press, move, release, double click, auto-scroll, popup
+//   Tpepianoroll_keys.cpp   arrows and the pending keyboard edit, digits, Delete, Space audition
+//   Tpepianoroll_edit.cpp   cut, copy, paste, delete, select all, new note, properties, wheel
+// and its plain-number parts live in Tpepianorollgeometry (rows, columns, hit test, point to position),
+// Tpepianorolldrag (what a drag or keyboard edit does to a track) and Tpepianorollpaint (the picture). What
+// it shares with the control-change roll is in roll/: Tperollwidget, Tperollinputwidget,
+// Tperollcursor and Tperolltimeaxis.
 #include <string>
 
 #include "model/Tnote.h"
-#include "ui/phrase_editor/Tperollcommon.h"
-#include "ui/phrase_editor/Tperolldrag.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
-#include "ui/phrase_editor/Tperollpaint.h"
+#include "ui/phrase_editor/roll/Tperollwidget.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorolldrag.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollpaint.h"
 
 class TPEOwner;
 class TPhrase;
@@ -89,7 +90,7 @@ private:
     // The note starting exactly at a tick in a row, or -1.
     static int NoteIndexAt(const TNoteTrack& track, int tick, int row);
 
-    // Tpepianorollmouse.cpp
+    // Tpepianoroll_mouse.cpp
     void ReapplyDrag() override;
     void AutoScroll();
     void EndDrag(TShiftState shift);
@@ -97,7 +98,7 @@ private:
     // phrase's track.
     void AskAndRecord(bool leftRoll, const std::string& description);
 
-    // Tpepianorollkeys.cpp
+    // Tpepianoroll_keys.cpp
     bool ArrowKey(TVclKey key, TShiftState shift);
     void DigitKey(int level);
     void DeleteKey();

@@ -8,10 +8,10 @@
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tfrmnoteprop.h"
+#include "ui/phrase_editor/properties/Tfrmnoteprop.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 namespace {
 

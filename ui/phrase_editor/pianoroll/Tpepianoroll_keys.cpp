@@ -8,7 +8,7 @@
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "model/Tphrase.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 namespace {
 

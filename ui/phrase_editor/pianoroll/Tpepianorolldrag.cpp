@@ -1,4 +1,5 @@
-#include "ui/phrase_editor/Tperolldrag.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorolldrag.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Each is applied to a working track: a fresh copy of the phrase's note track, which the roll
 // shows as the preview and records as one command when the drag or edit ends.
 #include "model/Tnote.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
 
 class TPhrase;
 

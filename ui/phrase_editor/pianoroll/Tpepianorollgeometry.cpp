@@ -1,10 +1,9 @@
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
 
 #include <algorithm>
 
 #include "model/Tphrase.h"
-#include "ui/phrase_editor/Tperoll.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 int PianoRollFontPoints(int vzoom) {
     static constexpr int points[] = {4, 6, 9, 14};
@@ -82,13 +81,3 @@ std::optional<TRollPoint> TPianoRollGeometry::PointToPosition(int x, int y) cons
     p.pos = TTimePos(static_cast<int16_t>(beats / n), static_cast<int8_t>(beats % n), static_cast<int16_t>(tick));
     return p;
 }
-
-int RoundToMultiple(int value, int step) {
-    if (step <= 0) return value;
-    const int q = value / step;
-    const int r = value % step;
-    if (2 * (r < 0 ? -r : r) >= step) return (q + (value < 0 ? -1 : 1)) * step;
-    return q * step;
-}
-
-int SnapDown(int value, int step) { return step > 0 ? value - value % step : value; }

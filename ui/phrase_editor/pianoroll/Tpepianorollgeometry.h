@@ -7,6 +7,11 @@
 #include "model/Tnote.h"
 #include "model/Ttimepos.h"
 
+// Height in pixels of one piano-roll row for EDPianoRollVZoom 0..3 (larger zooms draw as 3).
+constexpr int PianoRollRowHeight(int vzoom) {
+    return vzoom <= 0 ? 6 : vzoom == 1 ? 10 : vzoom == 2 ? 15 : 24;
+}
+
 class TPhrase;
 
 // The two header strips (measure numbers, beat numbers) above the note area.
@@ -14,7 +19,7 @@ inline constexpr int kPianoRollStripHeight = 17;
 inline constexpr int kPianoRollTop = 2 * kPianoRollStripHeight;
 
 // Label and velocity font size in points for EDPianoRollVZoom 0..3 (larger zooms draw as 3); the
-// row height is PianoRollRowHeight (Tperoll.h).
+// row height is PianoRollRowHeight.
 int PianoRollFontPoints(int vzoom);
 
 struct TRect {
@@ -77,7 +82,3 @@ private:
     int hzoom_, rowHeight_, topNote_, totalEighths_;
 };
 
-// Rounds to the nearest multiple of `step`, halves away from zero.
-int RoundToMultiple(int value, int step);
-// The largest multiple of `step` not above `value` (for non-negative values).
-int SnapDown(int value, int step);

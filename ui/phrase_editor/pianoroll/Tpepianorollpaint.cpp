@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tperollpaint.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollpaint.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -10,7 +10,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tfonts.h"
 #include "ui/phrase_editor/Tpeformat.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/roll/Tperollinputwidget.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "model/Tnote.h"
-#include "ui/phrase_editor/Tperollgeometry.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
 
 class QImage;
 class QPainter;

@@ -1,11 +1,11 @@
-#include "ui/phrase_editor/Tpepianorollshot.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollshot.h"
 
 #include <QComboBox>
 #include <algorithm>
 
 #include "model/Tphrase.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
-#include "ui/phrase_editor/Tpepianoroll.h"
+#include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tfrmccprop.h"
+#include "ui/phrase_editor/properties/Tfrmccprop.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@
 
 #include "model/Globalvalue.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeccscale.h"
+#include "ui/phrase_editor/ccroll/Tpeccvaluegeometry.h"
 #include "ui/phrase_editor/Tpeformat.h"
-#include "ui/phrase_editor/Tpepropfield.h"
+#include "ui/phrase_editor/properties/Tpepropertyfieldwidget.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 
 TFrmCCProp::TFrmCCProp(TDialogs& dialogs, int kind, TCCTrack& track, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), kind_(kind), track_(track) {
-    const TCCValueScale scale = CCValueScale(kind);
-    minimum_ = scale.minimum;
-    maximum_ = scale.maximum;
+    const TCCValueAxis axis = CCValueAxis(kind);
+    minimum_ = axis.minimum;
+    maximum_ = axis.maximum;
     if (kind == CCKindPitchBend)
         presets_.assign(std::begin(kPitchBendSemitones), std::end(kPitchBendSemitones));
     else

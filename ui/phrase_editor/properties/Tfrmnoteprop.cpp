@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tfrmnoteprop.h"
+#include "ui/phrase_editor/properties/Tfrmnoteprop.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 #include "model/Globalvalue.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeformat.h"
-#include "ui/phrase_editor/Tpepropfield.h"
+#include "ui/phrase_editor/properties/Tpepropertyfieldwidget.h"
 
 namespace {
 

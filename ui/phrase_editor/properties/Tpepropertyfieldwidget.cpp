@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tpepropfield.h"
+#include "ui/phrase_editor/properties/Tpepropertyfieldwidget.h"
 
 #include <QEvent>
 #include <QFocusEvent>

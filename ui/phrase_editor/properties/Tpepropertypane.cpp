@@ -1,6 +1,6 @@
 // The phrase property pane: its controls, showing the phrase, enabling by phrase number, and the
 // change and leaving handlers that record phrase commands.
-#include "ui/phrase_editor/Tpepropertypane.h"
+#include "ui/phrase_editor/properties/Tpepropertypane.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,7 +19,7 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tpepropfield.h"
+#include "ui/phrase_editor/properties/Tpepropertyfieldwidget.h"
 
 namespace {
 
@@ -330,9 +330,9 @@ void TPEPropertyPane::ShowPhrase() {
 }
 
 void TPEPropertyPane::EnableByPhraseNumber(int phraseNumber) {
-    const bool library = phraseNumber < 1000;
-    const bool rhythm = phraseNumber >= 1000 && phraseNumber <= 1999;
-    const bool sequence = phraseNumber >= 2000;
+    const bool library = TSong::IsLibraryNumber(phraseNumber);
+    const bool rhythm = TSong::IsRhythmNumber(phraseNumber);
+    const bool sequence = TSong::IsSequenceNumber(phraseNumber);
     for (QWidget* control : std::initializer_list<QWidget*>{EdtName, CmbInitializing, CmbVolume, CmbExpression,
                                                             CmbPanpot, CmbReverb, CmbChorus})
         control->setEnabled(true);

@@ -44,8 +44,3 @@ public:
     // The control-change kind to show and edit (CmbCCSelect, EDCCID).
     virtual void SetCCKind(int kind) = 0;
 };
-
-// Height in pixels of one piano-roll row for EDPianoRollVZoom 0..3 (larger zooms draw as 3).
-constexpr int PianoRollRowHeight(int vzoom) {
-    return vzoom <= 0 ? 6 : vzoom == 1 ? 10 : vzoom == 2 ? 15 : 24;
-}

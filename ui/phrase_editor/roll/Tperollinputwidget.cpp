@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/roll/Tperollinputwidget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,45 +13,6 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tpeformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
-
-bool TRollBlink::Step(bool cursorEnabled) {
-    if (--countdown_ > 0) return false;
-    visible_ = cursorEnabled && !visible_;
-    countdown_ = kSteps;
-    return true;
-}
-
-bool TRollKeyEditCountdown::Step() {
-    if (held_ || countdown_ <= 0) return false;
-    if (countdown_ == 1) return true;
-    --countdown_;
-    return false;
-}
-
-int TRollAutoScroll::Step(int mouseX, int paintWidth, int scroll, int maxScroll) {
-    int step = 0;
-    if (mouseX < kRollLeft && scroll > 0) {
-        step = -1;
-    } else if (mouseX >= paintWidth && scroll < maxScroll) {
-        step = 1;
-    }
-    if (step == 0) return 0;
-    if (delay_ > 0) {
-        --delay_;
-        return 0;
-    }
-    delay_ = 1;
-    return step;
-}
-
-int ScrollToShowTick(int tick, int scroll, int paintWidth, int hzoom) {
-    const int columns = (paintWidth - kRollLeft) / (24 * hzoom);
-    if (tick > 24 * (scroll + (columns == 0 ? 1 : columns))) {
-        return columns == 0 ? tick / 24 : tick / 24 - columns + 1;
-    }
-    if (tick < 24 * scroll) return tick / 24;
-    return scroll;
-}
 
 bool ConfirmLeftRoll(TDialogs& dialogs, TRollKeyEditCountdown& countdown, const std::string& text,
                      const std::string& caption) {

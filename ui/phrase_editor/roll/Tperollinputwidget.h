@@ -1,120 +1,21 @@
 #pragma once
-// What the piano roll and the control-change roll have in common: the blinking key cursor, the
-// countdown of a pending keyboard edit, horizontal auto-scroll during a drag, keeping the key
-// cursor in view, the ignore-next-press flag after a double click, the question about elements
-// that left the roll, the clipboard texts, the status panels and mouse pointers, and the event
-// plumbing that turns the paint box's and the keyboard combo box's Qt events into the toolkit's
-// handlers (mouse down, move, up, double click, key down and up, enter and exit, paint).
+// The Qt side of what both rolls share: the question about elements that left the roll, the
+// clipboard texts, the status panels and mouse pointers, and the event plumbing that turns the
+// paint box's and the keyboard combo box's Qt events into the toolkit's handlers (mouse down, move,
+// up, double click, key down and up, enter and exit, paint).
 #include <QObject>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/common/Tvclkeys.h"
+#include "ui/phrase_editor/roll/Tperollcursor.h"
+#include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 class QImage;
 class QWidget;
 class TDialogs;
 class TPEOwner;
-
-// Both rolls leave this many pixels for their header column; the first tick shown starts here.
-inline constexpr int kRollLeft = 128;
-// Pixels between the roll's left edge and where time starts for tick `tick`, scroll in eighths.
-constexpr int RollTickToX(long long tick, int scroll, int hzoom) {
-    return static_cast<int>(kRollLeft + hzoom * (tick - 24LL * scroll));
-}
-
-// The key cursor blinks one second on, one second off at Timer1's 100 ms.
-class TRollBlink {
-public:
-    static constexpr int kSteps = 10;
-
-    bool Visible() const { return visible_; }
-    // Visible now, for a full period.
-    void Show() {
-        visible_ = true;
-        countdown_ = kSteps;
-    }
-    // One timer step. Answers true when the phase flipped (the roll repaints). While the cursor is
-    // disabled the phase stays hidden.
-    bool Step(bool cursorEnabled);
-    int Countdown() const { return countdown_; }
-
-private:
-    bool visible_ = true;
-    int countdown_ = kSteps;
-};
-
-// The countdown of a pending keyboard edit: the edit commits itself 20 timer steps (2 seconds)
-// after its last change. It is pending while the countdown runs.
-class TRollKeyEditCountdown {
-public:
-    static constexpr int kSteps = 20;
-
-    bool Pending() const { return countdown_ > 0; }
-    void Restart() { countdown_ = kSteps; }
-    void Clear() { countdown_ = 0; }
-    int Countdown() const { return countdown_; }
-    // One timer step: answers true when the edit is due now (the caller commits it, which clears
-    // the countdown). Never due while held.
-    bool Step();
-
-    // While alive the countdown stands still: the question about elements that left the roll runs
-    // a modal loop in which Timer1 goes on firing.
-    class THold {
-    public:
-        explicit THold(TRollKeyEditCountdown& countdown) : countdown_(countdown), was_(countdown.held_) {
-            countdown_.held_ = true;
-        }
-        ~THold() { countdown_.held_ = was_; }
-        THold(const THold&) = delete;
-        THold& operator=(const THold&) = delete;
-
-    private:
-        TRollKeyEditCountdown& countdown_;
-        bool was_;
-    };
-
-private:
-    int countdown_ = 0;
-    bool held_ = false;
-};
-
-// Horizontal auto-scroll while a drag holds the mouse left of the note area or right of the paint
-// box: one eighth every second timer step.
-class TRollAutoScroll {
-public:
-    explicit TRollAutoScroll(int delay = 0) : delay_(delay) {}
-    void Reset(int delay) { delay_ = delay; }
-    // The eighths to scroll now: -1, 0 or +1. `maxScroll` is the scroll bar's maximum.
-    int Step(int mouseX, int paintWidth, int scroll, int maxScroll);
-    int Delay() const { return delay_; }
-
-private:
-    int delay_;
-};
-
-// The scroll position (eighths) that keeps `tick` in view: unchanged when the tick lies within
-// the whole columns shown, else the column of the tick becomes the last whole one (or the first,
-// for a tick before the scroll position).
-int ScrollToShowTick(int tick, int scroll, int paintWidth, int hzoom);
-
-// Set by a double click, so that the press the toolkit sends after it is ignored.
-class TRollIgnorePress {
-public:
-    void Set() { set_ = true; }
-    void Clear() { set_ = false; }
-    // Answers whether the press is to be ignored, and clears the flag.
-    bool Consume() {
-        const bool was = set_;
-        set_ = false;
-        return was;
-    }
-    bool IsSet() const { return set_; }
-
-private:
-    bool set_ = false;
-};
 
 // Asks whether elements moved out of the roll may be deleted (OK and Cancel); true on OK. The
 // pending keyboard edit's countdown stands still while the question is open.

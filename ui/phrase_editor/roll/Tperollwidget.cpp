@@ -1,4 +1,4 @@
-#include "ui/phrase_editor/Tperollcommon.h"
+#include "ui/phrase_editor/roll/Tperollwidget.h"
 
 #include <QMenu>
 #include <QWidget>

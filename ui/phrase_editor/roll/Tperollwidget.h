@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "ui/phrase_editor/Tpeowner.h"
-#include "ui/phrase_editor/Tperoll.h"
-#include "ui/phrase_editor/Tperollshared.h"
+#include "ui/phrase_editor/roll/Tperoll.h"
+#include "ui/phrase_editor/roll/Tperollinputwidget.h"
 
 class QMenu;
 class QWidget;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "ui/common/Tcolors.h"
-#include "ui/song_editor/Tseline.h"
+#include "ui/song_editor/grid/Tsegridmetrics.h"
 
 class QImage;
 

@@ -1,9 +1,9 @@
-#include "ui/song_editor/Tsegridshot.h"
+#include "ui/song_editor/grid/Tsegridshot.h"
 
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
-#include "ui/song_editor/Tsegridowner.h"
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsegridowner.h"
+#include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
 }  // namespace

@@ -1,6 +1,7 @@
-#include "ui/song_editor/Tseline.h"
+#include "ui/song_editor/grid/Tseline.h"
 
-#include "ui/song_editor/Tsepanebase.h"
+#include "ui/song_editor/grid/Tsecanvas.h"
+
 
 TSELine::~TSELine()
 {
@@ -9,13 +10,13 @@ TSELine::~TSELine()
 
 int TSELine::GetHeight() const
 {
-    const TSEPaneBase* base = Base();
-    return base != nullptr ? base->GetLineHeight() : 10;
+    const TSEGridMetrics* metrics = Metrics();
+    return metrics != nullptr ? metrics->lineHeight : 10;
 }
 
-TSEPaneBase* TSELine::Base() const
+const TSEGridMetrics* TSELine::Metrics() const
 {
-    return owner_ != nullptr ? owner_->Base() : nullptr;
+    return owner_ != nullptr ? owner_->Metrics() : nullptr;
 }
 
 TSELine* TSELines::Append(TSELine* line)
@@ -74,8 +75,8 @@ int TSELines::Layout(int y, int firstNumber)
 {
     firstNumber_ = firstNumber;
     int n = firstNumber;
-    const int hidden = scrolling_ && base_ != nullptr ? base_->GetFirstLine() : 0;
-    const TSERect area = base_ != nullptr ? base_->GetArea() : TSERect{};
+    const int hidden = scrolling_ && metrics_ != nullptr ? metrics_->firstLine : 0;
+    const TSERect area = metrics_ != nullptr ? metrics_->area : TSERect{};
     int bottom = y - 1;
     int position = 0;
     for (TSELine* l = first_; l != nullptr; l = l->next_, ++position) {
@@ -99,11 +100,11 @@ int TSELines::Layout(int y, int firstNumber)
 
 void TSELines::Draw(TSECanvas& canvas)
 {
-    const int hidden = scrolling_ && base_ != nullptr ? base_->GetFirstLine() : 0;
+    const int hidden = scrolling_ && metrics_ != nullptr ? metrics_->firstLine : 0;
     int position = 0;
-    const int bottom = base_ != nullptr ? base_->GetArea().bottom : 0;
+    const int bottom = metrics_ != nullptr ? metrics_->area.bottom : 0;
     for (TSELine* l = first_; l != nullptr; l = l->next_, ++position) {
-        if (base_ != nullptr && l->rect.top > bottom) break;  // the rest lies below the area
+        if (metrics_ != nullptr && l->rect.top > bottom) break;  // the rest lies below the area
         if (position >= hidden) l->Draw(canvas);
     }
 }
@@ -122,4 +123,21 @@ const char* TSELineTrkTtl::Title(int groupType)
     case 2: return "▼Rhythm Tracks";
     default: return "▼Other Tracks";
     }
+}
+
+void TSELineSep::Draw(TSECanvas& canvas)
+{
+    canvas.Line(rect.left, rect.bottom, rect.right, rect.bottom);
+}
+
+void TSELineTrkTtl::Draw(TSECanvas& canvas)
+{
+    const TSEGridMetrics* metrics = Metrics();
+    const int w = metrics != nullptr ? metrics->titleWidth : 160;
+    canvas.Line(rect.left, rect.top - 1, rect.right, rect.top - 1);
+    canvas.TextOut(rect.left + 2, rect.top + 2, QString::fromUtf8(Title(groupType_)));
+    canvas.TextOut(rect.left + w - 52, rect.top + 18, QStringLiteral("Ch"));
+    canvas.TextOut(rect.left + w - 34, rect.top + 18, QStringLiteral("Ac"));
+    canvas.TextOut(rect.left + w - 16, rect.top + 18, QStringLiteral("Sl"));
+    canvas.Line(rect.left, rect.bottom, rect.right, rect.bottom);
 }

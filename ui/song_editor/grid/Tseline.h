@@ -1,32 +1,12 @@
 #pragma once
 // The rows of the song grid ("lines"): each has a rectangle in the grid's bitmap, a row kind and an
 // index, and draws itself. A TSELines list owns its lines and lays them out from top to bottom;
-// the scrolling list hides its first lines (TSEPaneBase's firstLine).
+// the scrolling list hides its first lines (the metrics' firstLine).
 #include <cstdint>
 
+#include "ui/song_editor/grid/Tsegridmetrics.h"
+
 class TSECanvas;
-class TSEPaneBase;
-
-// Row kinds of lines, of the cursor and of hit results.
-enum : int {
-    kSEKindSeparator = 0,
-    kSEKindMeasure = 1,
-    kSEKindText = 2,
-    kSEKindScale = 3,
-    kSEKindChord = 4,
-    kSEKindSequencer = 5,
-    kSEKindArranger = 6,
-    kSEKindRhythm = 7,
-};
-
-// A rectangle as the toolkit gives it: right and bottom are the first pixels outside.
-struct TSERect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const TSERect&) const = default;
-};
 
 class TSELines;
 
@@ -38,7 +18,7 @@ public:
     TSELine(const TSELine&) = delete;
     TSELine& operator=(const TSELine&) = delete;
 
-    // lineHeight of the pane base, 10 without one.
+    // lineHeight of the grid's metrics, 10 outside a list.
     virtual int GetHeight() const;
     virtual void Draw(TSECanvas& canvas) {}
     // Gives the panes their rectangles inside the line's.
@@ -49,7 +29,7 @@ public:
     TSELine* Next() const { return next_; }
     TSELine* Prev() const { return prev_; }
     TSELines* Owner() const { return owner_; }
-    TSEPaneBase* Base() const;
+    const TSEGridMetrics* Metrics() const;
 
     int number = -1;  // position among the counted lines of the grid, -1 when not counted
     TSERect rect;     // (-1, -1) top and bottom while hidden by scrolling
@@ -66,7 +46,7 @@ private:
 // A doubly linked list that owns its lines.
 class TSELines {
 public:
-    TSELines(TSEPaneBase* base, bool scrolling) : base_(base), scrolling_(scrolling) {}
+    TSELines(const TSEGridMetrics* metrics, bool scrolling) : metrics_(metrics), scrolling_(scrolling) {}
     ~TSELines() { Clear(); }
     TSELines(const TSELines&) = delete;
     TSELines& operator=(const TSELines&) = delete;
@@ -89,13 +69,13 @@ public:
     // Draws every line that is neither hidden nor below the area.
     void Draw(TSECanvas& canvas);
 
-    TSEPaneBase* Base() const { return base_; }
+    const TSEGridMetrics* Metrics() const { return metrics_; }
     bool IsScrolling() const { return scrolling_; }
     int FirstNumber() const { return firstNumber_; }
     int NextNumber() const { return nextNumber_; }
 
 private:
-    TSEPaneBase* base_;
+    const TSEGridMetrics* metrics_;
     bool scrolling_;
     TSELine* first_ = nullptr;
     TSELine* last_ = nullptr;

@@ -3,16 +3,17 @@
 // row except the separator and the group titles.
 #include <string>
 
-#include "ui/song_editor/Tseline.h"
+#include "ui/song_editor/grid/Tsegridgeometry.h"
+#include "ui/song_editor/grid/Tseline.h"
 
 class TMidiTrack;
 class TSECanvas;
-class TSEPaneBase;
+class TSEGridGeometry;
 class TSong;
 
 class TSEPane {
 public:
-    TSEPane(TSong* song, TSEPaneBase* base) : song_(song), base_(base) {}
+    TSEPane(TSong* song, const TSEGridGeometry* grid) : song_(song), grid_(grid) {}
     virtual ~TSEPane() = default;
     TSEPane(const TSEPane&) = delete;
     TSEPane& operator=(const TSEPane&) = delete;
@@ -24,13 +25,13 @@ public:
 
 protected:
     TSong* song_;
-    TSEPaneBase* base_;
+    const TSEGridGeometry* grid_;
 };
 
 // The title of a fixed row ("Measure", "Text Track", "Scale Progress", "Chord Progress").
 class TSEPaneTopTitle : public TSEPane {
 public:
-    TSEPaneTopTitle(TSong* song, TSEPaneBase* base, const char* title) : TSEPane(song, base), title_(title) {}
+    TSEPaneTopTitle(TSong* song, const TSEGridGeometry* grid, const char* title) : TSEPane(song, grid), title_(title) {}
     void Draw(TSECanvas& canvas) override;
 
 private:
@@ -39,19 +40,19 @@ private:
 
 class TSEPaneMeasureT : public TSEPaneTopTitle {
 public:
-    TSEPaneMeasureT(TSong* song, TSEPaneBase* base) : TSEPaneTopTitle(song, base, "Measure") {}
+    TSEPaneMeasureT(TSong* song, const TSEGridGeometry* grid) : TSEPaneTopTitle(song, grid, "Measure") {}
 };
 class TSEPaneTextT : public TSEPaneTopTitle {
 public:
-    TSEPaneTextT(TSong* song, TSEPaneBase* base) : TSEPaneTopTitle(song, base, "Text Track") {}
+    TSEPaneTextT(TSong* song, const TSEGridGeometry* grid) : TSEPaneTopTitle(song, grid, "Text Track") {}
 };
 class TSEPaneScaleT : public TSEPaneTopTitle {
 public:
-    TSEPaneScaleT(TSong* song, TSEPaneBase* base) : TSEPaneTopTitle(song, base, "Scale Progress") {}
+    TSEPaneScaleT(TSong* song, const TSEGridGeometry* grid) : TSEPaneTopTitle(song, grid, "Scale Progress") {}
 };
 class TSEPaneChordT : public TSEPaneTopTitle {
 public:
-    TSEPaneChordT(TSong* song, TSEPaneBase* base) : TSEPaneTopTitle(song, base, "Chord Progress") {}
+    TSEPaneChordT(TSong* song, const TSEGridGeometry* grid) : TSEPaneTopTitle(song, grid, "Chord Progress") {}
 };
 
 // Measure numbers, time signatures, measure boxes and the "*" end cell.
@@ -85,7 +86,7 @@ public:
 // A pane of one track (not owned).
 class TSEPaneTrk : public TSEPane {
 public:
-    TSEPaneTrk(TSong* song, TSEPaneBase* base, TMidiTrack* track) : TSEPane(song, base), track_(track) {}
+    TSEPaneTrk(TSong* song, const TSEGridGeometry* grid, TMidiTrack* track) : TSEPane(song, grid), track_(track) {}
     // The track's name, empty without a track.
     virtual std::string GetTrackName() const;
     TMidiTrack* Track() const { return track_; }
@@ -135,7 +136,5 @@ public:
     void Draw(TSECanvas& canvas) override;
 };
 
-// Fill colours of scene blocks.
-inline constexpr int kSEArrangeColours[3] = {11184895, 11206655, 11206570};  // chromatic, scale, chord tone
-inline constexpr int kSERhythmColour = 16755370;
+// The grey of the beat lines.
 inline constexpr int kSEGridGrey = 13421772;

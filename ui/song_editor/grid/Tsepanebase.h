@@ -12,64 +12,29 @@
 //    BackspaceAtCursor; mouse: ClickAt, DoubleClickAt (paint-box coordinates);
 //  - scroll bars: SetFirstStep(MeasureToStep(position, 0)), SetFirstLine(position); the ranges are
 //    the song's measure count and ScrollLineCount() - 1.
-// Everything except Draw and BlinkTick is plain arithmetic on the song and needs no widget.
+// Everything except Draw and BlinkTick is plain arithmetic on the song and needs no widget: the
+// metrics (Tsegridmetrics.h), the geometry with the hit test (Tsegridgeometry.*) and the cursor with
+// digit entry (Tsegridcursor.*) are units of their own; this class holds them and delegates.
 #include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/song_editor/Tsecanvas.h"
-#include "ui/song_editor/Tseline.h"
+#include "ui/song_editor/grid/Tsecanvas.h"
+#include "ui/song_editor/grid/Tsegridcursor.h"
+#include "ui/song_editor/grid/Tsegridgeometry.h"
+#include "ui/song_editor/grid/Tsegridmetrics.h"
+#include "ui/song_editor/grid/Tseline.h"
 
 class TArrangerTrack;
 class TRhythmTrack;
 class TSEGridOwner;
 class TSong;
 
-// A step as measure and offset inside it.
-struct TSEMeasurePos {
-    int measure = 0;
-    int offset = 0;
-    bool operator==(const TSEMeasurePos&) const = default;
-};
-
-// What lies under a point of the paint box.
-enum class TSEHitResult : int {
-    Nothing = 1,       // no line, or the separator
-    MeasureBox = 2,    // the box of the measure that holds the step
-    GroupTitle = 3,    // a group title line
-    Title = 4,         // the title column (a track's name)
-    ChannelBox = 5,    // a track's "Ch" box
-    FirstMark = 6,     // a track's "Ac" box
-    SecondMark = 7,    // a track's "Sl" box
-    Data = 8,          // a step cell of the data area
-    Beyond = 9,        // the data area right of the song's end
-};
-
-struct TSEHit {
-    TSEHitResult result = TSEHitResult::Nothing;
-    int kind = 0;     // of the line hit
-    int index = -1;   // of the line hit (-1 for a group title)
-    int step = 0;     // (x - titleWidth) / stepWidth + firstStep
-};
-
-// Text and fill colour of a scene block.
-struct TSEBlockStyle {
-    std::string text;
-    TColor colour = clWhite;
-};
-
-// A run of steps [start, end) that shows one scene's phrase index.
-struct TSEBlock {
-    int start = 0, end = 0;
-    int phraseIndex = 0;
-    bool operator==(const TSEBlock&) const = default;
-};
-
 class TSEPaneBase {
 public:
-    static constexpr int kDigitTimeoutTicks = 20;  // 2 seconds of 100 ms ticks
-    static constexpr int kBlinkTicks = 10;
+    static constexpr int kDigitTimeoutTicks = TSEGridCursor::kDigitTimeoutTicks;
+    static constexpr int kBlinkTicks = TSEGridCursor::kBlinkTicks;
 
     TSEPaneBase(TSEGridOwner* window, TSong* song);
     ~TSEPaneBase();
@@ -97,7 +62,7 @@ public:
     void CommitDigits();
     void DeleteAtCursor();
     void BackspaceAtCursor();
-    TSEHit HitTest(int x, int y) const;
+    TSEHit HitTest(int x, int y) const { return geometry_.HitTest(topLines_, scrollLines_, x, y); }
     void ClickAt(int x, int y);
     void DoubleClickAt(int x, int y);
     void SetCursorRow(int kind);
@@ -108,15 +73,18 @@ public:
     // song's end, as far as the wheel scrolls) and the first line one that exists. Rebuilds the lines.
     void KeepCursorValid();
 
-    TSEMeasurePos StepToMeasure(int step) const;
-    int MeasureToStep(int measure, int offset) const;
-    int StepX(int measure, int offset) const;
+    TSEMeasurePos StepToMeasure(int step) const { return geometry_.StepToMeasure(step); }
+    int MeasureToStep(int measure, int offset) const { return geometry_.MeasureToStep(measure, offset); }
+    int StepX(int measure, int offset) const { return geometry_.StepX(measure, offset); }
     // The x of a step: (step - firstStep) x stepWidth + titleWidth + 1.
-    int XOfStep(int step) const;
+    int XOfStep(int step) const { return geometry_.XOfStep(step); }
     int ScrollLineCount() const;
 
     // The song's length in steps (its measures').
-    int SongLength() const;
+    int SongLength() const { return geometry_.SongLength(); }
+    const TSEGridGeometry& Geometry() const { return geometry_; }
+    const TSEGridMetrics& Metrics() const { return metrics_; }
+    const TSEGridCursor& Cursor() const { return cursor_; }
 
     // The line the cursor is on, or none (a row that no line shows, or one hidden by scrolling).
     TSELine* CursorLine() const;
@@ -125,14 +93,11 @@ public:
     // The caret rectangle of the last Draw, in bitmap coordinates.
     TSERect CaretRect() const { return caretRect_; }
 
-    // Blocks of an arranger or rhythm track from step s0 = max(firstStep - 16, 0) to the end of
-    // the song: each from its scene to the next. The first one starts at s0 - 1 with the last scene
-    // placed before s0, or with the end marker (drawn white) when there is none; a track without
-    // any scene up to the song's end has no blocks.
-    std::vector<TSEBlock> ArrangeBlocks(const TArrangerTrack& track) const;
-    std::vector<TSEBlock> RhythmBlocks(const TRhythmTrack& track) const;
-    TSEBlockStyle ArrangeBlockStyle(int phraseIndex) const;
-    TSEBlockStyle RhythmBlockStyle(int phraseIndex) const;
+    // The scene blocks of a track and their styles (TSEGridGeometry).
+    std::vector<TSEBlock> ArrangeBlocks(const TArrangerTrack& track) const { return geometry_.ArrangeBlocks(track); }
+    std::vector<TSEBlock> RhythmBlocks(const TRhythmTrack& track) const { return geometry_.RhythmBlocks(track); }
+    TSEBlockStyle ArrangeBlockStyle(int phraseIndex) const { return geometry_.ArrangeBlockStyle(phraseIndex); }
+    TSEBlockStyle RhythmBlockStyle(int phraseIndex) const { return geometry_.RhythmBlockStyle(phraseIndex); }
 
     TSong* Song() const { return song_; }
     TSEGridOwner* Window() const { return window_; }
@@ -141,53 +106,41 @@ public:
     const TSELines& TopLines() const { return topLines_; }
     const TSELines& ScrollLines() const { return scrollLines_; }
 
-    TSERect GetArea() const { return area_; }
-    void SetArea(const TSERect& area) { area_ = area; }
-    int GetTitleWidth() const { return titleWidth_; }
-    int GetLineHeight() const { return lineHeight_; }
-    int GetStepWidth() const { return stepWidth_; }
-    int GetFirstStep() const { return firstStep_; }
-    void SetFirstStep(int step) { firstStep_ = step < 0 ? 0 : step; }
-    int GetFirstLine() const { return firstLine_; }
-    void SetFirstLine(int line) { firstLine_ = line < 0 ? 0 : line; }
+    TSERect GetArea() const { return metrics_.area; }
+    void SetArea(const TSERect& area) { metrics_.area = area; }
+    int GetTitleWidth() const { return metrics_.titleWidth; }
+    int GetLineHeight() const { return metrics_.lineHeight; }
+    int GetStepWidth() const { return metrics_.stepWidth; }
+    int GetFirstStep() const { return metrics_.firstStep; }
+    void SetFirstStep(int step) { metrics_.firstStep = step < 0 ? 0 : step; }
+    int GetFirstLine() const { return metrics_.firstLine; }
+    void SetFirstLine(int line) { metrics_.firstLine = line < 0 ? 0 : line; }
     int GetScrollTop() const { return scrollTop_; }
-    int GetCursorStep() const { return cursorStep_; }
-    int GetCursorKind() const { return cursorKind_; }
-    int GetCursorIndex() const { return cursorIndex_; }
-    bool GetCaretHidden() const { return caretHidden_; }
-    int GetBlinkCountdown() const { return blinkCountdown_; }
-    bool GetCaretEnabled() const { return caretEnabled_; }
-    void SetCaretEnabled(bool enabled) { caretEnabled_ = enabled; }
-    int GetDigitTimeout() const { return digitTimeout_; }
-    const std::string& GetDigits() const { return digits_; }
+    int GetCursorStep() const { return cursor_.step; }
+    int GetCursorKind() const { return cursor_.kind; }
+    int GetCursorIndex() const { return cursor_.index; }
+    bool GetCaretHidden() const { return cursor_.caretHidden; }
+    int GetBlinkCountdown() const { return cursor_.blinkCountdown; }
+    bool GetCaretEnabled() const { return cursor_.caretEnabled; }
+    void SetCaretEnabled(bool enabled) { cursor_.caretEnabled = enabled; }
+    int GetDigitTimeout() const { return cursor_.DigitTimeout(); }
+    const std::string& GetDigits() const { return cursor_.Digits(); }
 
 private:
-    void ResetBlink();
-    bool IsTrackKind(int kind) const { return kind >= kSEKindSequencer && kind <= kSEKindRhythm; }
-    int TrackCount(int kind) const;
+    TSETrackCounts TrackCounts() const;
+    int TrackCount(int kind) const { return TSEGridCursor::TrackCount(TrackCounts(), kind); }
     void ActivatePaletteForRow();
     void RepaintAfterHorizontalMove();
     void RemoveArrangeSceneAtCursor();
 
     TSEGridOwner* window_;  // not owned
     TSong* song_;           // not owned
+    TSEGridMetrics metrics_;
+    TSEGridGeometry geometry_;
+    TSEGridCursor cursor_;
     TSELines topLines_;
     TSELines scrollLines_;
-    TSERect area_;
-    int titleWidth_ = 160;
-    int lineHeight_ = 16;
-    int stepWidth_ = 16;
-    int firstStep_ = 0;
-    int firstLine_ = 0;
     int scrollTop_ = 0;
-    int cursorStep_ = 0;
-    int cursorKind_ = kSEKindMeasure;
-    int cursorIndex_ = 0;
-    bool caretHidden_ = false;
-    int blinkCountdown_ = kBlinkTicks;
-    bool caretEnabled_ = true;
-    int digitTimeout_ = 0;
-    std::string digits_;
     QImage caretBackground_;
     TSERect caretRect_;
     TSECanvas::TTextCache textCache_;

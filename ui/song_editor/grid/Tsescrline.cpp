@@ -1,7 +1,6 @@
-#include "ui/song_editor/Tsescrline.h"
+#include "ui/song_editor/grid/Tsescrline.h"
 
 #include "song/Tsong.h"
-#include "ui/song_editor/Tsepanebase.h"
 
 namespace {
 int16_t IndexOrZero(int index)
@@ -23,31 +22,31 @@ void TSEScrLine::Draw(TSECanvas& canvas)
 
 void TSEScrLine::PlacePanes()
 {
-    const TSEPaneBase* base = Base();
-    const int w = base != nullptr ? base->GetTitleWidth() : 0;
+    const TSEGridMetrics* metrics = Metrics();
+    const int w = metrics != nullptr ? metrics->titleWidth : 0;
     title_->rect = TSERect{rect.left, rect.top, rect.left + w, rect.bottom};
     data_->rect = TSERect{rect.left + w + 1, rect.top, rect.right, rect.bottom};
 }
 
-TSELineSequence::TSELineSequence(TSong* song, TSEPaneBase* base, TSequencerTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneSequenceT>(song, base, track),
-                 std::make_unique<TSEPaneSequenceD>(song, base, track))
+TSELineSequence::TSELineSequence(TSong* song, const TSEGridGeometry* grid, TSequencerTrack* track)
+    : TSEScrLine(std::make_unique<TSEPaneSequenceT>(song, grid, track),
+                 std::make_unique<TSEPaneSequenceD>(song, grid, track))
 {
     kind = kSEKindSequencer;
     index = IndexOrZero(song->indexOfSequencerTrack(track));
 }
 
-TSELineArrange::TSELineArrange(TSong* song, TSEPaneBase* base, TArrangerTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneArrangeT>(song, base, track),
-                 std::make_unique<TSEPaneArrangeD>(song, base, track))
+TSELineArrange::TSELineArrange(TSong* song, const TSEGridGeometry* grid, TArrangerTrack* track)
+    : TSEScrLine(std::make_unique<TSEPaneArrangeT>(song, grid, track),
+                 std::make_unique<TSEPaneArrangeD>(song, grid, track))
 {
     kind = kSEKindArranger;
     index = IndexOrZero(song->indexOfArrangerTrack(track));
 }
 
-TSELineRhythm::TSELineRhythm(TSong* song, TSEPaneBase* base, TRhythmTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneRhythmT>(song, base, track),
-                 std::make_unique<TSEPaneRhythmD>(song, base, track))
+TSELineRhythm::TSELineRhythm(TSong* song, const TSEGridGeometry* grid, TRhythmTrack* track)
+    : TSEScrLine(std::make_unique<TSEPaneRhythmT>(song, grid, track),
+                 std::make_unique<TSEPaneRhythmD>(song, grid, track))
 {
     kind = kSEKindRhythm;
     index = IndexOrZero(song->indexOfRhythmTrack(track));

@@ -2,8 +2,8 @@
 // The track rows below the separator, which scroll vertically.
 #include <memory>
 
-#include "ui/song_editor/Tseline.h"
-#include "ui/song_editor/Tsepane.h"
+#include "ui/song_editor/grid/Tseline.h"
+#include "ui/song_editor/grid/Tsepane.h"
 
 class TArrangerTrack;
 class TRhythmTrack;
@@ -25,15 +25,15 @@ private:
 
 class TSELineSequence : public TSEScrLine {
 public:
-    TSELineSequence(TSong* song, TSEPaneBase* base, TSequencerTrack* track);
+    TSELineSequence(TSong* song, const TSEGridGeometry* grid, TSequencerTrack* track);
 };
 
 class TSELineArrange : public TSEScrLine {
 public:
-    TSELineArrange(TSong* song, TSEPaneBase* base, TArrangerTrack* track);
+    TSELineArrange(TSong* song, const TSEGridGeometry* grid, TArrangerTrack* track);
 };
 
 class TSELineRhythm : public TSEScrLine {
 public:
-    TSELineRhythm(TSong* song, TSEPaneBase* base, TRhythmTrack* track);
+    TSELineRhythm(TSong* song, const TSEGridGeometry* grid, TRhythmTrack* track);
 };

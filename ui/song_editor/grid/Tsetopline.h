@@ -2,8 +2,8 @@
 // The fixed rows above the separator: measure, text, scale and chord rows.
 #include <memory>
 
-#include "ui/song_editor/Tseline.h"
-#include "ui/song_editor/Tsepane.h"
+#include "ui/song_editor/grid/Tseline.h"
+#include "ui/song_editor/grid/Tsepane.h"
 
 // A row with a title pane and a data pane, both owned.
 class TSETopLine : public TSELine {
@@ -22,21 +22,21 @@ private:
 
 class TSELineMeasure : public TSETopLine {
 public:
-    TSELineMeasure(TSong* song, TSEPaneBase* base);
+    TSELineMeasure(TSong* song, const TSEGridGeometry* grid);
     int GetHeight() const override;  // 2 x lineHeight
 };
 
 class TSELineText : public TSETopLine {
 public:
-    TSELineText(TSong* song, TSEPaneBase* base);
+    TSELineText(TSong* song, const TSEGridGeometry* grid);
 };
 
 class TSELineScale : public TSETopLine {
 public:
-    TSELineScale(TSong* song, TSEPaneBase* base);
+    TSELineScale(TSong* song, const TSEGridGeometry* grid);
 };
 
 class TSELineChord : public TSETopLine {
 public:
-    TSELineChord(TSong* song, TSEPaneBase* base);
+    TSELineChord(TSong* song, const TSEGridGeometry* grid);
 };

@@ -1,4 +1,4 @@
-#include "ui/song_editor/Tsephraselist.h"
+#include "ui/song_editor/phrase_list/Tsephraselist.h"
 
 #include "ui/phrase_editor/Tpeformat.h"
 #include "model/Tphrase.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The phrase list of the song editor: what each entry of the seven tabs stands for, how it is
 // drawn, and the song editor's clipboard text for library phrases. The window's list handlers
-// (Tsephraselistui.cpp) draw and act with these.
+// (Tfrmsongeditor_phraselist.cpp) draw and act with these.
 #include <string>
 #include <string_view>
 #include <vector>

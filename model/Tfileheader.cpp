@@ -1,0 +1,9 @@
+#include "model/Tfileheader.h"
+
+#include "platform/Tdecimal.h"
+
+bool IsFileHeaderLine(const std::string& line) {
+    if (line.compare(0, 10, kFileHeaderMagic) != 0) return false;
+    const std::string version = line.size() > 11 ? line.substr(11, 3) : std::string();
+    return DecimalToInt(version).has_value();
+}

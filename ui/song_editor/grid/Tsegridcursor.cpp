@@ -1,0 +1,105 @@
+#include "ui/song_editor/grid/Tsegridcursor.h"
+
+#include <algorithm>
+
+void TSEGridCursor::Down(const TSETrackCounts& counts)
+{
+    // The first track kind from `from` on that has tracks; none keeps the cursor where it is, as a
+    // row without lines could not show it.
+    const auto firstTrackRow = [&](int from) {
+        for (int k = from; k <= kSEKindRhythm; ++k) {
+            if (TrackCount(counts, k) > 0) {
+                SetRow(k);
+                return;
+            }
+        }
+    };
+    if (kind >= kSEKindMeasure && kind <= kSEKindScale) {
+        ++kind;
+    } else if (kind == kSEKindChord) {
+        firstTrackRow(kSEKindSequencer);
+    } else if (IsTrackKind(kind)) {
+        if (index + 1 < TrackCount(counts, kind)) {
+            ++index;
+        } else {
+            firstTrackRow(kind + 1);
+        }
+    }
+}
+
+void TSEGridCursor::Up(const TSETrackCounts& counts)
+{
+    if (kind >= kSEKindText && kind <= kSEKindChord) {
+        --kind;
+        return;
+    }
+    if (!IsTrackKind(kind)) return;
+    if (index > 0) {
+        --index;
+        return;
+    }
+    for (int k = kind - 1; k >= kSEKindSequencer; --k) {
+        if (TrackCount(counts, k) > 0) {
+            kind = k;
+            index = TrackCount(counts, k) - 1;
+            return;
+        }
+    }
+    SetRow(kSEKindChord);
+}
+
+void TSEGridCursor::KeepValid(const TSETrackCounts& counts, int songLength)
+{
+    step = std::clamp(step, 0, songLength);
+    if (IsTrackKind(kind)) {
+        const int count = TrackCount(counts, kind);
+        if (count > 0) {
+            index = std::clamp(index, 0, count - 1);
+        } else {
+            SetRow(kSEKindChord);
+        }
+    } else if (kind < kSEKindMeasure || kind > kSEKindChord) {
+        SetRow(kSEKindMeasure);
+    } else {
+        index = 0;
+    }
+    if (!digits_.empty() && !DigitsAccepted()) ClearDigits();
+}
+
+bool TSEGridCursor::TypeDigit(int digit)
+{
+    digitTimeout_ = kDigitTimeoutTicks;
+    if (!DigitsAccepted() || digit < 0 || digit > 9) return false;
+    if (digits_.size() >= 2) digits_.erase(0, 1);
+    digits_ += static_cast<char>('0' + digit);
+    return true;
+}
+
+std::optional<int> TSEGridCursor::TakeDigits()
+{
+    if (digits_.empty()) return std::nullopt;
+    const int value = std::stoi(digits_);
+    ClearDigits();
+    return value;
+}
+
+bool TSEGridCursor::ClearDigits()
+{
+    const bool had = !digits_.empty();
+    digits_.clear();
+    digitTimeout_ = 0;
+    return had;
+}
+
+bool TSEGridCursor::EraseLastDigit()
+{
+    if (digits_.empty()) return false;
+    digits_.pop_back();
+    if (digits_.empty()) digitTimeout_ = 0;
+    return true;
+}
+
+bool TSEGridCursor::DigitTimeoutStep()
+{
+    return digitTimeout_ > 0 && --digitTimeout_ == 0;
+}
