@@ -19,6 +19,7 @@
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
 #include "model/Tphrasetext.h"
+#include "ui/phrase_editor/pianoroll/Tpepianorollgeometry.h"
 
 namespace {
 
