@@ -352,7 +352,7 @@ std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
             const TMeasureInfo& info = measures[mi];
             x += "    <measure number=\"" + std::to_string(mi + 1) + "\">\n";
             const bool newTime = mi == 0 || info.numerator != measures[mi - 1].numerator || info.denominator != measures[mi - 1].denominator;
-            const bool newKey = !part.drums && (mi == 0 || !(info.key == measures[mi - 1].key));
+            const bool newKey = !part.drums && (mi == 0 || info.key.fifths != measures[mi - 1].key.fifths);  // the signature a reader sees
             if (mi == 0 || newTime || newKey) {
                 x += "<attributes>";
                 if (mi == 0) putElement(x, "divisions", kTicksPerQuarter);
