@@ -265,13 +265,43 @@ void putKey(std::string& x, const TMxKeySig& k) {
     x += "</key>";
 }
 
-void putNote(std::string& x, const TMxPiece& piece, const TMxKey* key, bool chordMember, int voice, const TPart& part,
+// Spellings of the twelve pitch classes in the last key and chord asked for (neighbouring notes
+// mostly share them), and the dynamics text of each velocity.
+class TSpellingCache {
+public:
+    TSpellingCache() {
+        for (int v = 0; v < 128; ++v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", v / 0.9);  // percent of forte (velocity 90)
+            dynamics_[static_cast<std::size_t>(v)] = buf;
+        }
+    }
+    TMxPitch Spell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord) {
+        if (!valid_ || !(key == key_) || chord.root != chord_.root || chord.bits != chord_.bits) {
+            key_ = key;
+            chord_ = chord;
+            valid_ = true;
+            for (int pc = 0; pc < 12; ++pc) classes_[static_cast<std::size_t>(pc)] = mxSpell(60 + pc, key, chord);
+        }
+        TMxPitch p = classes_[static_cast<std::size_t>(midiKey % 12)];
+        p.octave += (midiKey - 60 - midiKey % 12) / 12;
+        return p;
+    }
+    const std::string& Dynamics(uint8_t velocity) const { return dynamics_[velocity & 0x7F]; }
+
+private:
+    bool valid_ = false;
+    TMxKeySig key_;
+    TMxChordContext chord_;
+    std::array<TMxPitch, 12> classes_{};
+    std::array<std::string, 128> dynamics_;
+};
+
+void putNote(std::string& x, TSpellingCache& spelling, const TMxPiece& piece, const TMxKey* key, bool chordMember, int voice, const TPart& part,
              std::size_t partIndex, const TSong& song, const std::vector<TMeasureInfo>& measures, int measure) {
     if (key) {
-        char dyn[32];
-        std::snprintf(dyn, sizeof dyn, "%.2f", key->velocity / 0.9);
         x += "<note dynamics=\"";
-        x += dyn;
+        x += spelling.Dynamics(key->velocity);
         x += "\">";
     } else {
         x += "<note>";
@@ -290,7 +320,7 @@ void putNote(std::string& x, const TMxPiece& piece, const TMxKey* key, bool chor
         const int at = measureAt(measures, piece.noteStart);
         const TMxKeySig& ks = measures[static_cast<std::size_t>(at >= 0 ? at : measure)].key;
         const TChordScene& chord = song.getChordInForce(piece.noteStart / kTicksPerStep);
-        const TMxPitch p = mxSpell(key->key, ks, {chord.getRootID(), chord.getBits()});
+        const TMxPitch p = spelling.Spell(key->key, ks, {chord.getRootID(), chord.getBits()});
         x += "<pitch><step>";
         x += kSteps[static_cast<std::size_t>(p.step)];
         x += "</step>";
@@ -333,8 +363,11 @@ std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
     std::vector<int32_t> lengths;
     for (const TMeasureInfo& m : measures) lengths.push_back(m.length);
 
+    TSpellingCache spelling;
     std::string x;
-    x.reserve(1 << 16);
+    std::size_t noteCount = 0;
+    for (const TPart& p : parts) noteCount += p.notes.size();
+    x.reserve(4096 + noteCount * 400 + measures.size() * parts.size() * 200);  // about what a note and a measure take
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
          "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
          "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
@@ -397,11 +430,11 @@ std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
                 }
                 for (const TMxPiece& piece : voice.pieces) {
                     if (piece.keys.empty()) {
-                        putNote(x, piece, nullptr, false, voice.number, part, pi, song, measures, static_cast<int>(mi));
+                        putNote(x, spelling, piece, nullptr, false, voice.number, part, pi, song, measures, static_cast<int>(mi));
                         continue;
                     }
                     for (std::size_t k = 0; k < piece.keys.size(); ++k) {
-                        putNote(x, piece, &piece.keys[k], k > 0, voice.number, part, pi, song, measures, static_cast<int>(mi));
+                        putNote(x, spelling, piece, &piece.keys[k], k > 0, voice.number, part, pi, song, measures, static_cast<int>(mi));
                     }
                 }
             }
