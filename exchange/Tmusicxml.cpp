@@ -314,7 +314,7 @@ void putNote(std::string& x, TSpellingCache& spelling, const TMxPiece& piece, co
         x += "<unpitched><display-step>";
         x += kSteps[static_cast<std::size_t>(p.step)];
         x += "</display-step>";
-        putElement(x, "display-octave", p.octave);
+        putElement(x, "display-octave", p.step >= 2 ? 4 : 5);  // on the staff, E4 to D5, by the key's letter
         x += "</unpitched>";
     } else {
         const int at = measureAt(measures, piece.noteStart);

@@ -223,7 +223,7 @@ TEST(MusicXmlSong, SmallSongsShowTheExactElements) {
           {1, 2, "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"},
           {1, 4, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>"},
           {2, 1, "<clef><sign>percussion</sign></clef>"},
-          {2, 1, "<unpitched><display-step>C</display-step><display-octave>2</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
+          {2, 1, "<unpitched><display-step>C</display-step><display-octave>5</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
          {{1, 3, "<time>"}, {2, 1, "<key>"}}},
     };
     for (const ElementCase& c : cases) {
