@@ -23,6 +23,7 @@
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
 #include "song/Tsong.h"
+#include "musicxml.h"
 #include "playlist.h"
 #include "song.h"
 #include "songplay.h"
@@ -35,6 +36,7 @@ const char* const kUsage =
     "       qvplay FILE --export OUT\n"
     "       qvplay FILE --smf OUT\n"
     "       qvplay SONG --summary\n"
+    "       qvplay SONG --musicxml OUT\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -44,7 +46,8 @@ const char* const kUsage =
     "  --events      print what test play would send, without sound and without waiting\n"
     "  --export OUT  write the phrase or song as the program writes its files\n"
     "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
-    "  --summary     say what a song file holds\n";
+    "  --summary     say what a song file holds\n"
+    "  --musicxml OUT  write the song as a MusicXML score\n";
 
 struct Options {
     std::string file;
@@ -55,6 +58,7 @@ struct Options {
     std::optional<std::string> exportPath;
     std::optional<std::string> smfPath;
     bool summary = false;
+    std::optional<std::string> musicXmlPath;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -108,6 +112,10 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError("--smf needs a file name");
             o->smfPath = v;
+        } else if (arg == "--musicxml") {
+            const char* v = value();
+            if (!v) return usageError("--musicxml needs a file name");
+            o->musicXmlPath = v;
         } else if (arg == "--summary") {
             o->summary = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -121,6 +129,7 @@ int parseOptions(int argc, char** argv, Options* o) {
     if (o->file.empty()) return usageError("no phrase file given");
     if (o->exportPath && (o->events || o->dump || o->out || o->smfPath || o->summary)) return usageError("--export goes alone");
     if (o->smfPath && (o->events || o->dump || o->out || o->summary)) return usageError("--smf goes alone");
+    if (o->musicXmlPath && (o->events || o->dump || o->out || o->smfPath || o->exportPath || o->summary)) return usageError("--musicxml goes alone");
     if (o->summary && (o->events || o->dump || o->out)) return usageError("--summary goes alone");
     if (o->events && (o->dump || o->out)) return usageError("--events neither plays nor dumps");
     return kOk;
@@ -178,10 +187,12 @@ int main(int argc, char** argv) {
 
     const TSynthes tones(TSynthes::DefaultFolder());
     if (IsSongFile(o.file)) {
+        if (o.musicXmlPath) return RunSongMusicXml(o.file, *o.musicXmlPath, &tones);
         if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
         return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
     }
     if (o.summary) return usageError("--summary takes a song file");
+    if (o.musicXmlPath) return usageError("--musicxml takes a song file");
     TSong song;  // eight measures of 4/4: where a sequence phrase's positions count from
     TPhrase phrase(&song, TPhrase::TypePhrase);
     const TPhraseFileResult read = ReadPhraseFile(o.file, phrase, &tones);

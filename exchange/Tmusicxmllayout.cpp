@@ -1,0 +1,185 @@
+#include "exchange/Tmusicxmllayout.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr std::array<TMxValue, 21> kValues = {{
+    {288, 0, 1, false}, {192, 0, 0, false}, {144, 1, 1, false}, {128, 0, 0, true}, {96, 1, 0, false},
+    {72, 2, 1, false},  {64, 1, 0, true},   {48, 2, 0, false},  {36, 3, 1, false}, {32, 2, 0, true},
+    {24, 3, 0, false},  {18, 4, 1, false},  {16, 3, 0, true},   {12, 4, 0, false}, {9, 5, 1, false},
+    {8, 4, 0, true},    {6, 5, 0, false},   {4, 5, 0, true},    {3, 6, 0, false},  {2, 6, 0, true},
+    {1, 7, 0, true},
+}};
+
+// Shortest decomposition by dynamic programming: cost = pieces x 64 + triplet pieces; the
+// longest value that reaches the least cost is taken first.
+struct TValueTable {
+    std::vector<int> cost;
+    std::vector<uint8_t> first;  // index into kValues
+
+    void grow(int upTo) {
+        int r = static_cast<int>(cost.size());
+        if (r > upTo) return;
+        cost.resize(static_cast<std::size_t>(upTo) + 1);
+        first.resize(static_cast<std::size_t>(upTo) + 1);
+        if (r == 0) cost[0] = 0, first[0] = 0, r = 1;
+        for (; r <= upTo; ++r) {
+            int best = std::numeric_limits<int>::max();
+            uint8_t pick = 0;
+            for (std::size_t i = 0; i < kValues.size(); ++i) {
+                const TMxValue& v = kValues[i];
+                if (v.ticks > r) continue;
+                const int c = cost[static_cast<std::size_t>(r - v.ticks)] + 64 + (v.triplet ? 1 : 0);
+                if (c < best) best = c, pick = static_cast<uint8_t>(i);
+            }
+            cost[static_cast<std::size_t>(r)] = best;
+            first[static_cast<std::size_t>(r)] = pick;
+        }
+    }
+};
+
+const TValueTable& valueTable(int upTo) {
+    static TValueTable table = [] {
+        TValueTable t;
+        t.grow(2 * 288);
+        return t;
+    }();
+    if (upTo >= static_cast<int>(table.cost.size())) {
+        static TValueTable big;
+        big.grow(upTo);
+        return big;
+    }
+    return table;
+}
+
+void markTuplets(std::vector<TMxPiece>& pieces) {
+    int sum = 0;
+    TMxPiece* last = nullptr;
+    for (TMxPiece& p : pieces) {
+        if (!p.value.triplet) {
+            if (sum != 0 && last) last->tuplet |= TMxPiece::TupletStop;
+            sum = 0;
+            continue;
+        }
+        if (sum == 0) p.tuplet |= TMxPiece::TupletStart;
+        sum += p.value.ticks;
+        last = &p;
+        if (sum % 3 == 0) {  // the group adds up to a straight length
+            p.tuplet |= TMxPiece::TupletStop;
+            sum = 0;
+        }
+    }
+    if (sum != 0 && last) last->tuplet |= TMxPiece::TupletStop;
+}
+
+struct TChordGroup {
+    int32_t start;
+    int32_t end;
+    std::vector<TMxKey> keys;
+};
+
+}  // namespace
+
+std::vector<TMxValue> mxNoteValues(int ticks, bool onGrid) {
+    std::vector<TMxValue> out;
+    if (ticks <= 0) return out;
+    const TValueTable& t = valueTable(ticks);
+    for (int r = ticks; r > 0;) {
+        const TMxValue& v = kValues[t.first[static_cast<std::size_t>(r)]];
+        out.push_back(v);
+        r -= v.ticks;
+    }
+    std::stable_sort(out.begin(), out.end(), [onGrid](const TMxValue& a, const TMxValue& b) {
+        if (a.triplet != b.triplet) return onGrid ? !a.triplet : a.triplet;
+        return a.ticks > b.ticks;
+    });
+    return out;
+}
+
+std::vector<TMxMeasure> mxLayout(std::vector<TMxNote> notes, const std::vector<int32_t>& measureLengths) {
+    std::vector<TMxMeasure> measures;
+    int32_t total = 0;
+    for (int32_t len : measureLengths) {
+        measures.push_back({total, len, {}});
+        total += len;
+    }
+
+    // Chords: equal start and length, each key once.
+    std::erase_if(notes, [total](const TMxNote& n) { return n.length <= 0 || n.start < 0 || n.start >= total; });
+    std::stable_sort(notes.begin(), notes.end(), [](const TMxNote& a, const TMxNote& b) {
+        if (a.start != b.start) return a.start < b.start;
+        if (a.length != b.length) return a.length < b.length;
+        return a.key < b.key;
+    });
+    std::vector<TChordGroup> chords;
+    for (const TMxNote& n : notes) {
+        const int32_t end = std::min<int64_t>(static_cast<int64_t>(n.start) + n.length, total);
+        if (!chords.empty() && chords.back().start == n.start && chords.back().end == end) {
+            if (chords.back().keys.back().key != n.key) chords.back().keys.push_back({n.key, n.velocity});
+            continue;
+        }
+        chords.push_back({n.start, end, {{n.key, n.velocity}}});
+    }
+
+    // Voices: the first one free at the chord's start.
+    std::vector<std::vector<const TChordGroup*>> voices(1);
+    std::vector<int32_t> voiceEnd(1, 0);
+    for (const TChordGroup& c : chords) {
+        std::size_t v = 0;
+        while (v < voices.size() && voiceEnd[v] > c.start) ++v;
+        if (v == voices.size()) {
+            voices.emplace_back();
+            voiceEnd.push_back(0);
+        }
+        voices[v].push_back(&c);
+        voiceEnd[v] = c.end;
+    }
+
+    std::vector<std::size_t> next(voices.size(), 0);
+    for (TMxMeasure& m : measures) {
+        const int32_t mEnd = m.start + m.length;
+        for (std::size_t v = 0; v < voices.size(); ++v) {
+            TMxVoice voice{static_cast<int>(v) + 1, {}};
+            int32_t cursor = m.start;
+            auto put = [&](int32_t from, int32_t to, const TChordGroup* c) {
+                int32_t pos = from;
+                for (const TMxValue& value : mxNoteValues(to - from, (from - m.start) % 3 == 0)) {
+                    TMxPiece p{pos - m.start, c ? c->start : pos, value, {}, false, false, TMxPiece::NoTuplet};
+                    if (c) {
+                        p.keys = c->keys;
+                        p.tieStop = pos > c->start;
+                        p.tieStart = pos + value.ticks < c->end;
+                    }
+                    voice.pieces.push_back(std::move(p));
+                    pos += value.ticks;
+                }
+            };
+            bool sounds = false;
+            std::size_t& i = next[v];
+            while (i < voices[v].size() && voices[v][i]->start < mEnd) {
+                const TChordGroup* c = voices[v][i];
+                const int32_t from = std::max(c->start, m.start);
+                const int32_t to = std::min(c->end, mEnd);
+                if (from > cursor) put(cursor, from, nullptr);
+                put(from, to, c);
+                sounds = true;
+                cursor = to;
+                if (c->end > mEnd) break;  // goes on in the next measure
+                ++i;
+            }
+            if (!sounds && v > 0) continue;
+            if (!sounds) {
+                // A measure of rest: one rest lasting the whole measure.
+                voice.pieces.push_back({0, m.start, {m.length, 0, 0, false}, {}, false, false, TMxPiece::NoTuplet, true});
+            } else {
+                if (cursor < mEnd) put(cursor, mEnd, nullptr);
+                markTuplets(voice.pieces);
+            }
+            m.voices.push_back(std::move(voice));
+        }
+    }
+    return measures;
+}
