@@ -373,7 +373,11 @@ TEST_F(SongPlayTest, SmfExportWritesAFileThatReadsBack) {
         item->trigger();
         const auto failure = messagesSince(from);
         ASSERT_EQ(failure.size(), 1u);
-        EXPECT_EQ(failure[0], std::make_pair("[" + nowhere + "]に書き込めませんでした。", std::string("エラー")));
+        // The reason follows the message on a line of its own.
+        const std::string head = "[" + nowhere + "]に書き込めませんでした。\r\n";
+        EXPECT_EQ(failure[0].first.substr(0, head.size()), head);
+        EXPECT_GT(failure[0].first.size(), head.size());
+        EXPECT_EQ(failure[0].second, "エラー");
         EXPECT_EQ(dialogs.PendingAnswers(), 0u);
         EXPECT_FALSE(std::filesystem::exists(dir / "no"));
     }
@@ -382,5 +386,31 @@ TEST_F(SongPlayTest, SmfExportWritesAFileThatReadsBack) {
     const auto at = file.indexOf(editor->MitSmfExport);
     ASSERT_GE(at, 0);
     EXPECT_LT(at, file.indexOf(editor->MitExit));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SongPlayTest, MusicXmlExportWritesTheSongsScoreThroughTheFileQuestion) {
+    Note(*lead, 0, 60, 48);
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("musicxml_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "song.musicxml").string();
+    const std::size_t from = dialogs.Requests().size();
+    dialogs.AnswerFile(path);
+    editor->MitMusicXmlExport->trigger();
+    ASSERT_GT(dialogs.Requests().size(), from);
+    EXPECT_EQ(dialogs.Requests()[from].caption, "MusicXMLエクスポート");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("<score-partwise version=\"3.1\""), std::string::npos);
+    EXPECT_NE(text.find("<step>C</step>"), std::string::npos);
+
+    // A folder that does not exist: the message and its reason, no file.
+    const std::string nowhere = (dir / "no" / "song.musicxml").string();
+    dialogs.AnswerFile(nowhere).Answer(TModalResult::Ok);
+    editor->MitMusicXmlExport->trigger();
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().first.rfind("[" + nowhere + "]に書き込めませんでした。\r\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
     std::filesystem::remove_all(dir);
 }

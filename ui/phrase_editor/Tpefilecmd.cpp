@@ -11,7 +11,7 @@
 #include "exchange/Tsmfwriter.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/play/Tsmfexport.h"
+#include "ui/play/Texportcmd.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/play/Tsmfexport.h"
+#include "ui/play/Texportcmd.h"
 
 #include <QFileInfo>
 
@@ -10,12 +10,11 @@ namespace {
 const char* const kErrorCaption = "エラー";
 }  // namespace
 
-std::optional<std::string> ExportSmf(TDialogs& dialogs,
-                                     const std::function<std::optional<std::string>(const std::string& path)>& write) {
+std::optional<std::string> ExportFile(TDialogs& dialogs, const TExportFileKind& kind, const TExportWriter& write) {
     TFileRequest request;
-    request.title = SmfFileTitle;
-    request.filter = SmfFileFilter;
-    request.defaultExt = SmfFileExtension;
+    request.title = kind.title;
+    request.filter = kind.filter;
+    request.defaultExt = kind.extension;
     const std::optional<std::string> path = dialogs.SaveFileName(request);
     if (!path) return std::nullopt;
     if (QFileInfo::exists(QString::fromStdString(*path)) &&
@@ -23,8 +22,10 @@ std::optional<std::string> ExportSmf(TDialogs& dialogs,
                            TModalResult::Cancel) != TModalResult::Ok)
         return std::nullopt;
     try {
-        if (write(*path)) {
-            dialogs.MessageBox("[" + *path + "]に書き込めませんでした。", kErrorCaption);
+        if (const std::optional<std::string> why = write(*path)) {
+            std::string text = "[" + *path + "]に書き込めませんでした。";
+            if (!why->empty()) text += "\r\n" + *why;
+            dialogs.MessageBox(text, kErrorCaption);
             return std::nullopt;
         }
     } catch (const TQvErr& error) {

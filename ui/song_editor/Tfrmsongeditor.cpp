@@ -93,6 +93,10 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), MitFile);
     MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
     MitFile->insertAction(MitExit, MitSmfExport);
+    MitMusicXmlExport = new QAction(QStringLiteral("MusicXMLエクスポート(&X)..."), MitFile);
+    MitMusicXmlExport->setObjectName(QStringLiteral("MitMusicXmlExport"));
+    MitFile->insertAction(MitExit, MitMusicXmlExport);
+    connect(MitMusicXmlExport, &QAction::triggered, this, [this] { MitMusicXmlExportClick(); });
     MitFile->insertSeparator(MitExit);
     connect(MitSmfExport, &QAction::triggered, this, [this] { playCmd_->MitSmfExportClick(); });
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });

@@ -194,6 +194,8 @@ public:
     void MitOpenClick();
     bool MitSaveClick();
     bool MitSaveAsClick();
+    // "MusicXMLエクスポート(&X)...": the song as a score for notation programs.
+    void MitMusicXmlExportClick();
     // Before the song is replaced or the program ends: the phrase editors' questions, then the
     // song's own (Yes saves first). Answers whether to go on.
     bool SongCloseQuery();
@@ -235,6 +237,7 @@ public:
     QAction* MitPlayFromStart = nullptr;
     QAction* MitPlayFromCursor = nullptr;
     QAction* MitSmfExport = nullptr;
+    QAction* MitMusicXmlExport = nullptr;
     QAction* MitSEPhraseVis = nullptr;
     QAction* MitInitLayout = nullptr;
     QAction* MitShowScalePallet = nullptr;

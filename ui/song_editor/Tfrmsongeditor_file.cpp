@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "exchange/Tmusicxml.h"
 #include "model/Tphrasefile.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/play/Texportcmd.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -121,6 +123,11 @@ bool TFrmSongEditor::MitSaveAsClick() {
                             TModalResult::Cancel) != TModalResult::Ok)
         return false;
     return SaveSongTo(*path);
+}
+
+void TFrmSongEditor::MitMusicXmlExportClick() {
+    const TSong& song = *song_;
+    ExportFile(dialogs_, kMusicXmlExportFile, [&song](const std::string& path) { return WriteSongMusicXml(path, song); });
 }
 
 bool TFrmSongEditor::SaveSongTo(const std::string& path) {

@@ -9,7 +9,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tcolors.h"
 #include "ui/play/Tfrmplayphrase.h"
-#include "ui/play/Tsmfexport.h"
+#include "ui/play/Texportcmd.h"
 #include "ui/song_editor/Tseplayowner.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 
