@@ -24,6 +24,7 @@
 #include "play/Ttrdplayphrase.h"
 #include "song/Tsong.h"
 #include "playlist.h"
+#include "render.h"
 #include "song.h"
 #include "songplay.h"
 
@@ -35,6 +36,7 @@ const char* const kUsage =
     "       qvplay FILE --export OUT\n"
     "       qvplay FILE --smf OUT\n"
     "       qvplay SONG --summary\n"
+    "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -44,7 +46,8 @@ const char* const kUsage =
     "  --events      print what test play would send, without sound and without waiting\n"
     "  --export OUT  write the phrase or song as the program writes its files\n"
     "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
-    "  --summary     say what a song file holds\n";
+    "  --summary     say what a song file holds\n"
+    "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n";
 
 struct Options {
     std::string file;
@@ -55,6 +58,8 @@ struct Options {
     std::optional<std::string> exportPath;
     std::optional<std::string> smfPath;
     bool summary = false;
+    std::optional<TRenderArgs> render;
+    std::optional<std::string> rate, bits;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -108,6 +113,11 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError("--smf needs a file name");
             o->smfPath = v;
+        } else if (arg == "--render" || arg == "--rate" || arg == "--bits") {
+            const char* v = value();
+            if (!v) return usageError(arg + " needs a value");
+            if (arg == "--render") o->render = TRenderArgs{v, {}, {}};
+            else (arg == "--rate" ? o->rate : o->bits) = v;
         } else if (arg == "--summary") {
             o->summary = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -123,6 +133,13 @@ int parseOptions(int argc, char** argv, Options* o) {
     if (o->smfPath && (o->events || o->dump || o->out || o->summary)) return usageError("--smf goes alone");
     if (o->summary && (o->events || o->dump || o->out)) return usageError("--summary goes alone");
     if (o->events && (o->dump || o->out)) return usageError("--events neither plays nor dumps");
+    if ((o->rate || o->bits) && !o->render) return usageError("--rate and --bits go with --render");
+    if (o->render) {
+        if (o->events || o->dump || o->out || o->exportPath || o->smfPath || o->summary) return usageError("--render goes alone");
+        o->render->rate = o->rate;
+        o->render->bits = o->bits;
+        if (const std::string why = RenderArgsError(*o->render); !why.empty()) return usageError(why);
+    }
     return kOk;
 }
 
@@ -178,6 +195,7 @@ int main(int argc, char** argv) {
 
     const TSynthes tones(TSynthes::DefaultFolder());
     if (IsSongFile(o.file)) {
+        if (o.render) return RenderSongFile(o.file, o.from, *o.render, &tones);
         if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
         return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
     }
@@ -192,6 +210,7 @@ int main(int argc, char** argv) {
     }
 
     if (o.smfPath) return WritePhraseSmfFile(*o.smfPath, phrase);
+    if (o.render) return RenderToFile([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, *o.render);
     if (o.exportPath) {
         if (const auto notice = WritePhraseFile(*o.exportPath, phrase)) {
             std::fprintf(stderr, "qvplay: %s\n", notice->text.c_str());
