@@ -47,7 +47,7 @@ public:
         }
         frames_ += n;
         result.frames = frames_;
-        if (control_.progress && frames_ - reported_ >= rate_ / 10) {
+        if (control_.progress && frames_ - reported_ >= rate_ / 20) {
             reported_ = frames_;
             control_.progress(frames_ / rate_, total_);
         }

@@ -33,7 +33,7 @@ std::optional<TRenderFormat::Container> RenderContainerOf(const std::string& pat
 std::string RenderFormatError(const TRenderFormat& format);
 
 struct TRenderControl {
-    // Called on the rendering thread about every tenth of a second of rendered audio and once at
+    // Called on the rendering thread for about every tenth of a second of rendered audio and at
     // the end: the seconds rendered and the music's length up to its last event (the ringing tail
     // comes after it, so rendered may pass total).
     std::function<void(double renderedSeconds, double totalSeconds)> progress;
