@@ -18,8 +18,10 @@ public:
     static constexpr int kBlockFrames = 64;
 
     // A synthesizer at sampleRate (44,100 or 48,000) with the SoundFont loaded, or nullptr with the
-    // reason in *why.
-    static std::unique_ptr<TSynthEngine> Create(double sampleRate, std::string* why);
+    // reason in *why. samplesOnUse loads a preset's samples when a channel selects it rather than
+    // all of them at once (a fifth of the start-up; the sound is the same), which suits an offline
+    // render but not real-time play, where a program change would then wait for the disk.
+    static std::unique_ptr<TSynthEngine> Create(double sampleRate, std::string* why, bool samplesOnUse = false);
     ~TSynthEngine();
     TSynthEngine(const TSynthEngine&) = delete;
     TSynthEngine& operator=(const TSynthEngine&) = delete;

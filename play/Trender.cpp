@@ -145,7 +145,7 @@ std::string RenderFormatError(const TRenderFormat& format) {
 TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,
                              const TRenderControl& control) {
     std::string why;
-    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why);
+    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true);
     if (!engine) return TRenderResult{TRenderResult::Failed, "cannot render: " + why};
 
     for (const TSetupStep& step : list.setup) {
