@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -79,46 +80,73 @@ const TAtomicFileOps& SystemAtomicFileOps() {
     return ops;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why, const TAtomicFileOps& ops) {
-    const std::string target = resolveTarget(path);
+TAtomicFile::TAtomicFile(std::string path, const TAtomicFileOps& ops) : path_(std::move(path)), ops_(ops) {}
+
+TAtomicFile::~TAtomicFile() { Abandon(); }
+
+bool TAtomicFile::Open(std::string* why) {
+    Abandon();
+    target_ = resolveTarget(path_);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return fail(why, "not a regular file");
 
-    std::string tempPath;
     int error = 0;
-    const int fd = createTemporary(target, tempPath, error);
-    if (fd < 0) return fail(why, errorText(error));
-
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        return fail(why, errorText(err));
-    };
-
+    fd_ = createTemporary(target_, tempPath_, error);
+    if (fd_ < 0) return fail(why, errorText(error));
     if (exists) {
         // A replaced file keeps its owner and permissions; an owner that cannot be kept is no
         // reason to lose the save.
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
+        (void)::fchown(fd_, old.st_uid, old.st_gid);
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) {
+            const int err = errno;
+            Abandon();
+            return fail(why, errorText(err));
+        }
     }
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+    return true;
+}
+
+bool TAtomicFile::Write(const void* data, size_t size, std::string* why) {
+    if (fd_ < 0) return fail(why, errorText(EBADF));
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ops_.write(fd_, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return abandon(n == 0 ? ENOSPC : errno);
+        if (n <= 0) return fail(why, errorText(n == 0 ? ENOSPC : errno));
         done += static_cast<size_t>(n);
     }
-    if (ops.fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return fail(why, errorText(err));
-    }
-    if (ops.rename(tempPath.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return fail(why, errorText(err));
-    }
-    syncFolder(target);
     return true;
+}
+
+bool TAtomicFile::Commit(std::string* why) {
+    if (fd_ < 0) return fail(why, errorText(EBADF));
+    if (ops_.fsync(fd_) != 0) {
+        const int err = errno;
+        Abandon();
+        return fail(why, errorText(err));
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ops_.rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return fail(why, errorText(err));
+    }
+    tempPath_.clear();
+    syncFolder(target_);
+    return true;
+}
+
+void TAtomicFile::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why, const TAtomicFileOps& ops) {
+    TAtomicFile file(path, ops);
+    return file.Open(why) && file.Write(bytes.data(), bytes.size(), why) && file.Commit(why);
 }

@@ -26,3 +26,32 @@ const TAtomicFileOps& SystemAtomicFileOps();
 // system's error text) in `why`.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr,
                          const TAtomicFileOps& ops = SystemAtomicFileOps());
+
+// The same rule for a file written piece by piece (an audio render): Open creates the temporary
+// file, the content goes through Write (or to Fd() for reading back and seeking), Commit flushes
+// it and renames it over the target. Until Commit has succeeded the target is untouched; a writer
+// destroyed without it removes its temporary file. Failures answer false with the system's error
+// text in `why`.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(std::string path, const TAtomicFileOps& ops = SystemAtomicFileOps());
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    bool Open(std::string* why = nullptr);
+    // The temporary file's descriptor while open, else -1.
+    int Fd() const { return fd_; }
+    // Writes all of `data` at the descriptor's offset; a write that takes nothing is a full disk.
+    bool Write(const void* data, size_t size, std::string* why = nullptr);
+    bool Commit(std::string* why = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+private:
+    std::string path_;
+    const TAtomicFileOps& ops_;
+    std::string target_;
+    std::string tempPath_;
+    int fd_ = -1;
+};

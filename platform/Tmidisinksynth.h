@@ -3,14 +3,14 @@
 // rendering in real time into a WAV file.
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/Tmidisink.h"
 
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
+class TSynthEngine;
 struct _fluid_audio_driver_t;
 struct sf_private_tag;
 
@@ -18,7 +18,8 @@ class TSynthSink : public TMidiSink {
 public:
     // To the system's audio output.
     TSynthSink();
-    // Into the WAV file at wavPath, written while the sink is open and complete once it is closed.
+    // Into the WAV file at wavPath, written while the sink is open and complete once it is closed:
+    // closing renders what still rings (until silence, 10 s at most) before the file ends.
     explicit TSynthSink(std::string wavPath);
     ~TSynthSink() override;
     TSynthSink(const TSynthSink&) = delete;
@@ -26,25 +27,22 @@ public:
 
     bool Open() override;
     void Close() override;
-    bool IsOpen() const override { return synth_ != nullptr; }
+    bool IsOpen() const override { return engine_ != nullptr; }
     void ShortMsg(uint32_t packed) override;
     LongResult LongMsg(const uint8_t* data, std::size_t length, std::chrono::milliseconds timeout) override;
     std::string Name() const override;
     // A WAV file that could not be written (a full disk): from then on messages are dropped.
     std::string OutputFailure() const override;
 
-    // The SoundFont loaded: the system's General MIDI link, else the first GM SoundFont found.
-    static std::string FindSoundFont();
-
 private:
     bool OpenWav();
     void Render();
+    bool WriteFrames(const float* frames, long count);
     void Fail(const std::string& why);
 
     std::string wavPath_;
     std::string driverName_;
-    _fluid_hashtable_t* settings_ = nullptr;
-    _fluid_synth_t* synth_ = nullptr;
+    std::unique_ptr<TSynthEngine> engine_;
     _fluid_audio_driver_t* driver_ = nullptr;
 
     // The WAV render: a thread renders a block of the synthesizer's output per block time and

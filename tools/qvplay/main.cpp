@@ -25,6 +25,7 @@
 #include "song/Tsong.h"
 #include "musicxml.h"
 #include "playlist.h"
+#include "render.h"
 #include "song.h"
 #include "songplay.h"
 
@@ -37,6 +38,7 @@ const char* const kUsage =
     "       qvplay FILE --smf OUT\n"
     "       qvplay SONG --summary\n"
     "       qvplay SONG --musicxml OUT\n"
+    "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -47,7 +49,8 @@ const char* const kUsage =
     "  --export OUT  write the phrase or song as the program writes its files\n"
     "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
     "  --summary     say what a song file holds\n"
-    "  --musicxml OUT  write the song as a MusicXML score\n";
+    "  --musicxml OUT  write the song as a MusicXML score\n"
+    "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n";
 
 struct Options {
     std::string file;
@@ -59,6 +62,8 @@ struct Options {
     std::optional<std::string> smfPath;
     bool summary = false;
     std::optional<std::string> musicXmlPath;
+    std::optional<TRenderArgs> render;
+    std::optional<std::string> rate, bits;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -116,6 +121,11 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError("--musicxml needs a file name");
             o->musicXmlPath = v;
+        } else if (arg == "--render" || arg == "--rate" || arg == "--bits") {
+            const char* v = value();
+            if (!v) return usageError(arg + " needs a value");
+            if (arg == "--render") o->render = TRenderArgs{v, {}, {}};
+            else (arg == "--rate" ? o->rate : o->bits) = v;
         } else if (arg == "--summary") {
             o->summary = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -132,6 +142,13 @@ int parseOptions(int argc, char** argv, Options* o) {
     if (o->musicXmlPath && (o->events || o->dump || o->out || o->smfPath || o->exportPath || o->summary)) return usageError("--musicxml goes alone");
     if (o->summary && (o->events || o->dump || o->out)) return usageError("--summary goes alone");
     if (o->events && (o->dump || o->out)) return usageError("--events neither plays nor dumps");
+    if ((o->rate || o->bits) && !o->render) return usageError("--rate and --bits go with --render");
+    if (o->render) {
+        if (o->events || o->dump || o->out || o->exportPath || o->smfPath || o->summary) return usageError("--render goes alone");
+        o->render->rate = o->rate;
+        o->render->bits = o->bits;
+        if (const std::string why = RenderArgsError(*o->render); !why.empty()) return usageError(why);
+    }
     return kOk;
 }
 
@@ -188,6 +205,7 @@ int main(int argc, char** argv) {
     const TSynthes tones(TSynthes::DefaultFolder());
     if (IsSongFile(o.file)) {
         if (o.musicXmlPath) return RunSongMusicXml(o.file, *o.musicXmlPath, &tones);
+        if (o.render) return RenderSongFile(o.file, o.from, *o.render, &tones);
         if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
         return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
     }
@@ -203,6 +221,7 @@ int main(int argc, char** argv) {
     }
 
     if (o.smfPath) return WritePhraseSmfFile(*o.smfPath, phrase);
+    if (o.render) return RenderToFile([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, *o.render);
     if (o.exportPath) {
         if (const auto notice = WritePhraseFile(*o.exportPath, phrase)) {
             std::fprintf(stderr, "qvplay: %s\n", notice->text.c_str());

@@ -24,9 +24,8 @@ namespace {
 volatile sig_atomic_t gStopSignal = 0;
 void onStopSignal(int sig) { gStopSignal = sig; }
 
-bool synthesizerChoice(const std::string& choice) {
-    return choice.empty() || choice == "synth" || choice.rfind("wav:", 0) == 0;
-}
+// The synthesizer on the audio output; its WAV render renders what rings on closing instead.
+bool liveSynthesizerChoice(const std::string& choice) { return choice.empty() || choice == "synth"; }
 
 }  // namespace
 
@@ -91,7 +90,7 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
     }
     // Let the synthesizer's last notes ring out before the port closes.
     const bool lost = dumpFailed || !midiOut.OutputFailure().empty();
-    if (!gStopSignal && !lost && failure.empty() && synthesizerChoice(choice))
+    if (!gStopSignal && !lost && failure.empty() && liveSynthesizerChoice(choice))
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     midiOut.Close();
     port = nullptr;

@@ -1,0 +1,222 @@
+#include "play/Trender.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Tatomicfile.h"
+#include "platform/Tmidisink.h"
+#include "platform/Tsynthengine.h"
+#include "play/Tplayeventtrack.h"
+#include "play/Ttempomap.h"
+
+namespace {
+
+// Frames asked of the synthesizer at once between events: large enough to cost nothing per call.
+constexpr int kChunkFrames = 4096;
+
+class Renderer {
+public:
+    Renderer(TSynthEngine& engine, const TRenderFrames& take, const TRenderControl& control, double totalSeconds)
+        : engine_(engine), take_(take), control_(control), rate_(engine.SampleRate()), total_(totalSeconds) {
+        buffer_.resize(2 * kChunkFrames);
+    }
+
+    // Renders up to (not including) frame `end`; false when cancelled or failed.
+    bool RenderTo(int64_t end) {
+        while (frames_ < end) {
+            if (cancelled()) return false;
+            const int n = static_cast<int>(std::min<int64_t>(kChunkFrames, end - frames_));
+            engine_.Render(buffer_.data(), n);
+            if (!Emit(buffer_.data(), n)) return false;
+        }
+        return true;
+    }
+
+    bool Emit(const float* frames, int64_t n) {
+        if (!take_(frames, n, &result.error)) {
+            result.status = TRenderResult::Failed;
+            return false;
+        }
+        frames_ += n;
+        result.frames = frames_;
+        if (control_.progress && frames_ - reported_ >= rate_ / 20) {
+            reported_ = frames_;
+            control_.progress(frames_ / rate_, total_);
+        }
+        return true;
+    }
+
+    void Finish() {
+        if (control_.progress) control_.progress(frames_ / rate_, total_);
+    }
+
+    bool cancelled() {
+        if (control_.cancel && control_.cancel->load()) {
+            result.status = TRenderResult::Cancelled;
+            return true;
+        }
+        return false;
+    }
+
+    int64_t frames() const { return frames_; }
+    TRenderResult result;
+
+private:
+    TSynthEngine& engine_;
+    const TRenderFrames& take_;
+    const TRenderControl& control_;
+    const double rate_;
+    const double total_;
+    std::vector<float> buffer_;
+    int64_t frames_ = 0;
+    int64_t reported_ = 0;
+};
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// libsndfile writes through the atomic file; the first failed write keeps the system's reason.
+struct VirtualFile {
+    TAtomicFile* file;
+    std::string error;
+};
+
+sf_count_t vLength(void* user) {
+    struct stat st {};
+    return ::fstat(static_cast<VirtualFile*>(user)->file->Fd(), &st) == 0 ? st.st_size : -1;
+}
+sf_count_t vSeek(sf_count_t offset, int whence, void* user) {
+    return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), offset, whence);
+}
+sf_count_t vRead(void* ptr, sf_count_t count, void* user) {
+    const ssize_t n = ::read(static_cast<VirtualFile*>(user)->file->Fd(), ptr, static_cast<size_t>(count));
+    return n < 0 ? 0 : n;
+}
+sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
+    auto* v = static_cast<VirtualFile*>(user);
+    if (!v->error.empty()) return 0;
+    std::string why;
+    if (v->file->Write(ptr, static_cast<size_t>(count), &why)) return count;
+    v->error = why;
+    return 0;
+}
+sf_count_t vTell(void* user) { return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), 0, SEEK_CUR); }
+
+int sndfileFormat(const TRenderFormat& f) {
+    const int container = f.container == TRenderFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
+    switch (f.sample) {
+    case TRenderFormat::Pcm16: return container | SF_FORMAT_PCM_16;
+    case TRenderFormat::Pcm24: return container | SF_FORMAT_PCM_24;
+    case TRenderFormat::Float: return container | SF_FORMAT_FLOAT;
+    }
+    return container | SF_FORMAT_PCM_16;
+}
+
+}  // namespace
+
+std::optional<TRenderFormat::Container> RenderContainerOf(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    if (ext == "wav") return TRenderFormat::Wav;
+    if (ext == "flac") return TRenderFormat::Flac;
+    return std::nullopt;
+}
+
+std::string RenderFormatError(const TRenderFormat& format) {
+    if (format.sampleRate != 44100 && format.sampleRate != 48000) return "the sample rate must be 44100 or 48000";
+    if (format.container == TRenderFormat::Flac && format.sample == TRenderFormat::Float)
+        return "FLAC holds 16-bit or 24-bit samples, not float";
+    return {};
+}
+
+TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,
+                             const TRenderControl& control) {
+    std::string why;
+    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true);
+    if (!engine) return TRenderResult{TRenderResult::Failed, "cannot render: " + why};
+
+    for (const TSetupStep& step : list.setup) {
+        if (step.kind == TSetupStep::Long) engine->SysEx(step.bytes.data(), step.bytes.size());
+        if (step.kind == TSetupStep::Short) engine->ShortMsg(step.packed);
+    }
+
+    const TTempoMap tempoMap(startTick, list);
+    // Play lasts until its last event's tick, also one that sends nothing; a tempo of 0 on the way
+    // means the clock never reaches what follows, and play would end there when stopped.
+    int64_t lastSample = 0;
+    for (auto it = list.events.rbegin(); it != list.events.rend(); ++it) {
+        const int64_t s = tempoMap.Sample(it->tick, sampleRate);
+        if (s >= 0) {
+            lastSample = s;
+            break;
+        }
+    }
+    Renderer r(*engine, take, control, static_cast<double>(lastSample) / sampleRate);
+    for (const TTimedMsg& e : list.events) {
+        const int64_t at = tempoMap.Sample(e.tick, sampleRate);
+        if (at < 0) break;
+        if (!r.RenderTo(at)) return r.result;
+        if (e.msg != 0) engine->ShortMsg(e.msg);
+    }
+    if (!r.RenderTo(lastSample)) return r.result;
+    for (const uint8_t channel : list.endChannels) engine->ShortMsg(PackShortMsg(0xB0 | (channel & 0x0F), 123, 0));
+    if (r.cancelled()) return r.result;
+    const std::vector<float> tail = RenderRingOut(*engine);
+    const int64_t tailFrames = static_cast<int64_t>(tail.size() / 2);
+    if (!r.Emit(tail.data(), tailFrames)) return r.result;
+    r.Finish();
+    r.result.tailFrames = tailFrames;
+    return r.result;
+}
+
+TRenderResult RenderAudioFile(const TPlayList& list, int startTick, const std::string& path,
+                              const TRenderFormat& format, const TRenderControl& control) {
+    if (const std::string bad = RenderFormatError(format); !bad.empty()) {
+        return TRenderResult{TRenderResult::Failed, "cannot write the audio file " + path + ": " + bad};
+    }
+    auto failed = [&path](const std::string& why) {
+        return TRenderResult{TRenderResult::Failed, "cannot write the audio file " + path + ": " + why};
+    };
+    TAtomicFile file(path);
+    std::string why;
+    if (!file.Open(&why)) return failed(why);
+
+    VirtualFile vf{&file, {}};
+    SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
+    SF_INFO info{};
+    info.samplerate = format.sampleRate;
+    info.channels = 2;
+    info.format = sndfileFormat(format);
+    SNDFILE* snd = sf_open_virtual(&io, SFM_WRITE, &info, &vf);
+    if (!snd) return failed(vf.error.empty() ? sf_strerror(nullptr) : vf.error);
+    // Beyond full scale stays at full scale rather than wrapping round; no time stamp in the
+    // header, so that two renders of one song are the same bytes.
+    sf_command(snd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(snd, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+
+    const TRenderFrames take = [&](const float* frames, int64_t n, std::string* error) {
+        if (sf_writef_float(snd, frames, n) == n) return true;
+        *error = "cannot write the audio file " + path + ": " + (vf.error.empty() ? sf_strerror(snd) : vf.error);
+        return false;
+    };
+    TRenderResult result = RenderPlayList(list, startTick, format.sampleRate, take, control);
+    // Closing writes the header's sizes (and FLAC's last frames): a failure there loses the file.
+    const bool closed = sf_close(snd) == 0 && vf.error.empty();
+    if (result.status != TRenderResult::Done) return result;  // the temporary file goes with `file`
+    if (!closed) return failed(vf.error.empty() ? "the file could not be completed" : vf.error);
+    if (!file.Commit(&why)) return failed(why);
+    return result;
+}

@@ -1,0 +1,261 @@
+// The offline render: notes at their exact samples through the tempo map, the same bytes every
+// time, the ringing tail, cancelling and failing without touching the old file; and the real-time
+// WAV sink's ringing tail on closing.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "QvplayRun.h"
+#include "SmallDisk.h"
+#include "WavPitch.h"
+#include "platform/Tmidisink.h"
+#include "platform/Tmidisinksynth.h"
+#include "platform/Tsynthengine.h"
+#include "play/Tplayeventtrack.h"
+#include "play/Trender.h"
+#include "play/Tsongevents.h"
+#include "song/Tsong.h"
+#include "song/Tsongfile.h"
+
+namespace {
+
+const std::string kSong = std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong";
+
+// FluidSynth keeps a SoundFont's samples while a synthesizer holds them: one held for the whole
+// run spares every render but the first the loading of the SoundFont.
+struct SoundFontHeld : testing::Environment {
+    void SetUp() override { engine = TSynthEngine::Create(44100, nullptr); }
+    void TearDown() override { engine.reset(); }
+    std::unique_ptr<TSynthEngine> engine;
+};
+testing::Environment* const kHeld = testing::AddGlobalTestEnvironment(new SoundFontHeld);
+const float kMinus90dB = 3.1623e-5f;
+
+std::string tempFile(const std::string& name) {
+    return testing::TempDir() + "render_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A piano note on channel 0 at `tick`, a quarter note long, after General MIDI System On.
+TPlayList singleNote(int tick, int16_t tempo, std::vector<TTempoChange> changes) {
+    TPlayList list;
+    list.setup.push_back(TSetupStep{TSetupStep::Long, kSystemOn});
+    list.setup.push_back(TSetupStep{TSetupStep::Pause, {}, 0, 300});
+    list.setup.push_back(TSetupStep{TSetupStep::Short, {}, PackShortMsg(0xC0, 0)});
+    list.tempo = tempo;
+    list.tempoChanges = std::move(changes);
+    list.events = {{tick, PackShortMsg(0x90, 60, 100)}, {tick + 48, PackShortMsg(0x80, 60, 0)}};
+    list.endChannels = {0};
+    return list;
+}
+
+// The first sample louder than the synthesizer's own floor (its reverb idles near 3e-8).
+std::ptrdiff_t onsetOf(const WavAudio& audio) {
+    for (std::size_t i = 0; i < audio.mono.size(); ++i) {
+        if (std::fabs(audio.mono[i]) > 1e-6f) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+std::ptrdiff_t renderedOnset(const TPlayList& list, int rate) {
+    const std::string path = tempFile("onset.wav");
+    const TRenderResult r = RenderAudioFile(list, 0, path, {TRenderFormat::Wav, TRenderFormat::Float, rate});
+    EXPECT_EQ(r.status, TRenderResult::Done) << r.error;
+    WavAudio audio;
+    EXPECT_TRUE(ReadWav(path, &audio));
+    EXPECT_EQ(audio.sampleRate, rate);
+    std::remove(path.c_str());
+    return onsetOf(audio);
+}
+
+}  // namespace
+
+// Each note sounds at its tick's exact sample (tick to seconds by the tempo map, to the nearest
+// sample), never early, and at most 63 samples late: the synthesizer starts a note at the start
+// of its next 64-frame block. The piano's own attack (its first samples rise from the floor) is
+// measured on a note at sample 0 and taken off.
+TEST(RenderOnsets, EveryNoteAtItsExactSampleOrLessThanOneBlockLate) {
+    // Tempo 120 (a tick is 1/96 s), then 97 from tick 96 (one second in).
+    const std::vector<TTempoChange> changes = {{96, 97}};
+    auto exactSeconds = [](int tick) {
+        return tick <= 96 ? tick / 96.0L : 1.0L + (tick - 96) * 60.0L / (97 * 48.0L);
+    };
+    for (const int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::ptrdiff_t attack = renderedOnset(singleNote(0, 120, changes), rate);
+        ASSERT_GE(attack, 0);
+        ASSERT_LT(attack, 64);
+        std::ptrdiff_t latest = 0;
+        std::set<std::ptrdiff_t> lates;
+        for (const int tick : {1, 2, 3, 7, 50, 95, 96, 97, 101, 150, 233}) {
+            SCOPED_TRACE(tick);
+            const auto exact = static_cast<std::ptrdiff_t>(std::floor(exactSeconds(tick) * rate + 0.5L));
+            const std::ptrdiff_t late = renderedOnset(singleNote(tick, 120, changes), rate) - attack - exact;
+            EXPECT_GE(late, 0) << "early";
+            EXPECT_LE(late, 63);
+            latest = std::max(latest, late);
+            lates.insert(late);
+        }
+        RecordProperty("latest_onset_samples_" + std::to_string(rate), static_cast<int>(latest));
+        EXPECT_GT(lates.size(), 3u) << "the notes fall at different places in their blocks";
+    }
+}
+
+// The example song renders to the same bytes twice, in every format; its tail rings after the
+// last event and ends in silence.
+TEST(RenderSong, SameBytesEveryTimeAndATailThatEndsInSilence) {
+    TSongReadResult read = ReadSongFile(kSong, nullptr);
+    ASSERT_TRUE(read.song);
+    const TPlayList list = songPlayList(*read.song, 0);
+    const TRenderFormat formats[] = {{TRenderFormat::Wav, TRenderFormat::Pcm16, 44100},
+                                     {TRenderFormat::Wav, TRenderFormat::Float, 48000},
+                                     {TRenderFormat::Flac, TRenderFormat::Pcm24, 44100}};
+    for (const TRenderFormat& f : formats) {
+        SCOPED_TRACE(int(f.container) * 10 + int(f.sample));
+        const std::string a = tempFile("a"), b = tempFile("b");
+        const TRenderResult ra = RenderAudioFile(list, 0, a, f), rb = RenderAudioFile(list, 0, b, f);
+        ASSERT_EQ(ra.status, TRenderResult::Done) << ra.error;
+        ASSERT_EQ(rb.status, TRenderResult::Done) << rb.error;
+        const std::string bytes = ReadWholeFile(a);
+        EXPECT_GT(bytes.size(), 100000u);
+        EXPECT_TRUE(bytes == ReadWholeFile(b)) << "two renders differ";
+        std::remove(a.c_str());
+        std::remove(b.c_str());
+    }
+
+    // The tail in float, where -90 dBFS is exact: sound after the last event, the last 100 ms
+    // below -90 dBFS, the 10 s bound not reached.
+    const std::string path = tempFile("tail.wav");
+    const TRenderResult r = RenderAudioFile(list, 0, path, {TRenderFormat::Wav, TRenderFormat::Float, 44100});
+    ASSERT_EQ(r.status, TRenderResult::Done) << r.error;
+    WavAudio audio;
+    ASSERT_TRUE(ReadWav(path, &audio));
+    std::remove(path.c_str());
+    ASSERT_EQ(static_cast<int64_t>(audio.mono.size()), r.frames);
+    ASSERT_GT(r.tailFrames, 4410);
+    ASSERT_LT(r.tailFrames, 441000);
+    const std::size_t tailStart = audio.mono.size() - static_cast<std::size_t>(r.tailFrames);
+    float ringing = 0;
+    for (std::size_t i = tailStart; i < tailStart + 4410; ++i) ringing = std::max(ringing, std::fabs(audio.mono[i]));
+    EXPECT_GT(ringing, 1e-3f) << "notes still ring when play ends";
+    float last = 0;
+    for (std::size_t i = audio.mono.size() - 4410; i < audio.mono.size(); ++i) last = std::max(last, std::fabs(audio.mono[i]));
+    EXPECT_LT(last, kMinus90dB);
+}
+
+// A note held by the sustain pedal rings for ever: the tail stops at 10 s and fades out over its
+// last 10 ms.
+TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
+    TPlayList list = singleNote(0, 120, {});
+    list.setup.push_back(TSetupStep{TSetupStep::Short, {}, PackShortMsg(0xC0, 19)});  // church organ
+    list.setup.push_back(TSetupStep{TSetupStep::Short, {}, PackShortMsg(0xB0, 64, 127)});
+    const std::string path = tempFile("organ.wav");
+    const TRenderResult r = RenderAudioFile(list, 0, path, {TRenderFormat::Wav, TRenderFormat::Float, 48000});
+    ASSERT_EQ(r.status, TRenderResult::Done) << r.error;
+    EXPECT_EQ(r.tailFrames, 480000);
+    WavAudio audio;
+    ASSERT_TRUE(ReadWav(path, &audio));
+    std::remove(path.c_str());
+    const std::size_t n = audio.mono.size();
+    auto peak = [&](std::size_t from, std::size_t to) {
+        float p = 0;
+        for (std::size_t i = from; i < to; ++i) p = std::max(p, std::fabs(audio.mono[i]));
+        return p;
+    };
+    const float before = peak(n - 960, n - 480);
+    EXPECT_GT(before, 1e-2f) << "still sounding when cut";
+    EXPECT_LT(peak(n - 120, n), before * 0.3f) << "faded";
+    EXPECT_EQ(audio.mono[n - 1], 0.0f);
+}
+
+// A cancelled render and a failed one leave no file and the old one as it was.
+TEST(RenderFile, CancelledOrFailedLeavesTheOldFile) {
+    TSongReadResult read = ReadSongFile(kSong, nullptr);
+    ASSERT_TRUE(read.song);
+    const TPlayList list = songPlayList(*read.song, 0);
+    const std::string old = "the old file";
+
+    const std::string folder = tempFile("cancel");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/song.wav";
+    std::ofstream(path, std::ios::binary) << old;
+    std::atomic<bool> cancel{false};
+    std::vector<std::pair<double, double>> reports;
+    TRenderControl control;
+    control.cancel = &cancel;
+    control.progress = [&](double rendered, double total) {
+        reports.emplace_back(rendered, total);
+        if (rendered > 2.0) cancel = true;
+    };
+    const TRenderResult r = RenderAudioFile(list, 0, path, {}, control);
+    EXPECT_EQ(r.status, TRenderResult::Cancelled);
+    ASSERT_GE(reports.size(), 15u);
+    EXPECT_NEAR(reports.back().first, 2.1, 0.1);
+    EXPECT_NEAR(reports.back().second, 16.0, 0.01) << "8 measures of 4/4 at 120";
+    EXPECT_EQ(ReadWholeFile(path), old);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"song.wav"});
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
+
+    SmallDisk disk(256 * 1024);  // the song takes about 3 MB
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    std::ofstream(disk.File("song.wav"), std::ios::binary) << old;
+    TRenderResult full = RenderAudioFile(list, 0, disk.File("song.wav"), {});
+    EXPECT_EQ(full.status, TRenderResult::Failed);
+    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("song.wav") + ": No space left on device");
+    EXPECT_EQ(ReadWholeFile(disk.File("song.wav")), old);
+    EXPECT_EQ(folderEntries(disk.Path()), std::vector<std::string>{"song.wav"});
+
+    ASSERT_TRUE(disk.MakeReadOnly());
+    full = RenderAudioFile(list, 0, disk.File("new.flac"), {TRenderFormat::Flac});
+    EXPECT_EQ(full.status, TRenderResult::Failed);
+    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("new.flac") + ": Read-only file system");
+    EXPECT_EQ(folderEntries(disk.Path()), std::vector<std::string>{"song.wav"});
+}
+
+// The real-time WAV sink renders what still rings when it closes: the file ends after 100 ms
+// below -90 dBFS, not while the note's release sounds.
+TEST(WavSinkTail, ClosingRendersTheRingingNoteToSilence) {
+    const std::string path = tempFile("sink.wav");
+    {
+        TSynthSink sink(path);
+        ASSERT_TRUE(sink.Open()) << sink.LastError();
+        sink.ShortMsg(PackShortMsg(0x90, 60, 110));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sink.ShortMsg(PackShortMsg(0x80, 60, 0));
+        sink.Close();
+        EXPECT_EQ(sink.OutputFailure(), "");
+    }
+    WavAudio audio;
+    ASSERT_TRUE(ReadWav(path, &audio));
+    std::remove(path.c_str());
+    const std::size_t n = audio.mono.size();
+    ASSERT_GT(n, 44100u * 4 / 10);
+    float last = 0;
+    for (std::size_t i = n - 4410; i < n; ++i) last = std::max(last, std::fabs(audio.mono[i]));
+    EXPECT_LE(last, 1.5f / 32768) << "ends in silence (16 bits: at most one step)";
+    float ringing = 0;
+    for (std::size_t i = 44100 * 35 / 100; i < n; ++i) ringing = std::max(ringing, std::fabs(audio.mono[i]));
+    EXPECT_GT(ringing, 1e-3f) << "the release rings on after the note off";
+}

@@ -1,0 +1,96 @@
+#include "render.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "model/Tqverr.h"
+#include "play/Tplayeventtrack.h"
+#include "play/Trender.h"
+#include "play/Tsongevents.h"
+#include "song.h"
+#include "song/Tsong.h"
+
+namespace {
+
+std::atomic<bool> gCancel{false};
+volatile sig_atomic_t gSignal = 0;
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void onSignal(int sig) {
+    gSignal = sig;
+    gCancel.store(true);
+}
+
+bool formatOf(const TRenderArgs& args, TRenderFormat* f, std::string* why) {
+    const auto container = RenderContainerOf(args.out);
+    if (!container) return *why = "--render writes a .wav or a .flac file", false;
+    f->container = *container;
+    if (args.rate) {
+        if (*args.rate == "44100") f->sampleRate = 44100;
+        else if (*args.rate == "48000") f->sampleRate = 48000;
+        else return *why = "--rate is 44100 or 48000", false;
+    }
+    if (args.bits) {
+        if (*args.bits == "16") f->sample = TRenderFormat::Pcm16;
+        else if (*args.bits == "24") f->sample = TRenderFormat::Pcm24;
+        else if (*args.bits == "float") f->sample = TRenderFormat::Float;
+        else return *why = "--bits is 16, 24 or float", false;
+    }
+    *why = RenderFormatError(*f);
+    return why->empty();
+}
+
+}  // namespace
+
+std::string RenderArgsError(const TRenderArgs& args) {
+    TRenderFormat f;
+    std::string why;
+    formatOf(args, &f, &why);
+    return why;
+}
+
+int RenderToFile(const std::function<TPlayList()>& build, int startTick, const TRenderArgs& args) {
+    TRenderFormat format;
+    std::string why;
+    if (!formatOf(args, &format, &why)) {
+        std::fprintf(stderr, "qvplay: %s\n", why.c_str());
+        return 2;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+
+    TPlayList list;
+    try {
+        list = build();
+    } catch (const TQvErr& e) {
+        std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
+        return 1;
+    }
+    TRenderControl control;
+    control.cancel = &gCancel;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (terminal) {
+        control.progress = [](double rendered, double total) {
+            std::fprintf(stderr, "\rqvplay: rendered %.1f s of %.1f s", rendered, total);
+        };
+    }
+    const TRenderResult r = RenderAudioFile(list, startTick, args.out, format, control);
+    if (terminal) std::fputs("\n", stderr);
+    if (r.status == TRenderResult::Cancelled) return 128 + gSignal;
+    if (r.status == TRenderResult::Failed) {
+        std::fprintf(stderr, "qvplay: %s\n", r.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int RenderSongFile(const std::string& file, int startTick, const TRenderArgs& args, const TToneLookup* tones) {
+    const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
+    if (!song) return 1;
+    return RenderToFile([&song, startTick] { return songPlayList(*song, startTick); }, startTick, args);
+}
