@@ -31,6 +31,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tvclkeys.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "ui/play/Tfrmaudioexport.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -414,3 +415,48 @@ TEST_F(SongPlayTest, MusicXmlExportWritesTheSongsScoreThroughTheFileQuestion) {
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(SongPlayTest, AudioExportRendersWithProgressAndCancelLeavesNothing) {
+    Note(*lead, 0, 60, 48);
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("audio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    // Rendered to its end: the window closes itself and the file is a WAV file with sound in it.
+    const std::filesystem::path wav = dir / "song.wav";
+    dialogs.AnswerFile(wav.string()).RunWindow();
+    editor->MitAudioExport->trigger();
+    const std::string done = bytes(wav);
+    ASSERT_GT(done.size(), 44u + 44100u);
+    EXPECT_EQ(done.substr(0, 4), "RIFF");
+    EXPECT_EQ(done.substr(8, 4), "WAVE");
+    EXPECT_EQ(dialogs.Messages().size(), 0u);
+
+    // "中止" at once: no file, the old one kept, no message.
+    const std::filesystem::path flac = dir / "song.flac";
+    dialogs.AnswerFile(flac.string()).RunWindow([](QDialog& window) {
+        auto& progress = static_cast<TFrmAudioExport&>(window);
+        EXPECT_EQ(progress.BtnCancel->text(), QStringLiteral("中止"));
+        progress.BtnCancel->click();
+    });
+    editor->MitAudioExport->trigger();
+    EXPECT_FALSE(std::filesystem::exists(flac));
+    dialogs.AnswerFile(wav.string()).Answer(TModalResult::Ok).RunWindow([](QDialog& window) {
+        static_cast<TFrmAudioExport&>(window).BtnCancel->click();
+    });
+    editor->MitAudioExport->trigger();
+    EXPECT_EQ(bytes(wav), done);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);  // only the question about replacing the file
+
+    // A name that is neither .wav nor .flac is refused with the reason.
+    dialogs.AnswerFile((dir / "song.mp3").string()).Answer(TModalResult::Ok);
+    editor->MitAudioExport->trigger();
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_NE(dialogs.Messages()[1].first.find(".wav"), std::string::npos);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    std::filesystem::remove_all(dir);
+}
+

@@ -130,6 +130,7 @@ public:
     QAction* MitPEImport = nullptr;
     QAction* MitPEExport = nullptr;
     QAction* MitPESmfExport = nullptr;
+    QAction* MitPEAudioExport = nullptr;
     QAction* MitPEUpdate = nullptr;
     QAction* MitPEClose = nullptr;
     QAction* MitUndo = nullptr;

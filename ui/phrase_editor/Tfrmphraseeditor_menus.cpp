@@ -84,6 +84,7 @@ void TFrmPhraseEditor::BuildMenus() {
     MitPEImport = AddItem(MitFile, "MitPEImport", QStringLiteral("インポート(&I)..."));
     MitPEExport = AddItem(MitFile, "MitPEExport", QStringLiteral("エクスポート(&E)..."));
     MitPESmfExport = AddItem(MitFile, "MitPESmfExport", QStringLiteral("SMFエクスポート(&M)..."));
+    MitPEAudioExport = AddItem(MitFile, "MitPEAudioExport", QStringLiteral("オーディオエクスポート(&W)..."));
     MitFile->addSeparator();
     MitPEUpdate = AddItem(MitFile, "MitPEUpdate", QStringLiteral("ソングへ反映(&U)"));
     MitFile->addSeparator();
@@ -92,6 +93,7 @@ void TFrmPhraseEditor::BuildMenus() {
     connect(MitPEImport, &QAction::triggered, this, [this] { PhraseImportCommand(parts_); });
     connect(MitPEExport, &QAction::triggered, this, [this] { PhraseExportCommand(parts_); });
     connect(MitPESmfExport, &QAction::triggered, this, [this] { PhraseSmfExportCommand(parts_); });
+    connect(MitPEAudioExport, &QAction::triggered, this, [this] { PhraseAudioExportCommand(parts_); });
     connect(MitPEUpdate, &QAction::triggered, this, [this] { WriteBack(); });
     connect(MitPEClose, &QAction::triggered, this, &TFrmPhraseEditor::MitPECloseClick);
 

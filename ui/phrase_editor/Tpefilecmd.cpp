@@ -11,7 +11,9 @@
 #include "exchange/Tsmfwriter.h"
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
+#include "play/Tplayeventtrack.h"
 #include "ui/play/Texportcmd.h"
+#include "ui/play/Tfrmaudioexport.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 namespace {
@@ -53,6 +55,13 @@ void PhraseSmfExportCommand(TPEOwner& editor) {
     editor.SetActiveControl(editor.PianoRollControls().keyControl);
     const TPhrase& phrase = editor.Phrase();
     ExportSmf(editor.Dialogs(), [&phrase](const std::string& path) { return WritePhraseSmf(path, phrase); });
+    BringToFront(editor);
+}
+
+void PhraseAudioExportCommand(TPEOwner& editor) {
+    editor.SetActiveControl(editor.PianoRollControls().keyControl);
+    const TPhrase& phrase = editor.Phrase();
+    ExportAudio(editor.Dialogs(), &editor.Window(), [&phrase] { return phrasePlayList(phrase, 0); }, 0);
     BringToFront(editor);
 }
 

@@ -9,6 +9,8 @@ void PhraseExportCommand(TPEOwner& editor);
 // "SMFエクスポート(&M)...": asks for a file name and writes the phrase's test-play events as a
 // Standard MIDI File; a failed write is reported.
 void PhraseSmfExportCommand(TPEOwner& editor);
+// The phrase's test play rendered into a WAV or FLAC file.
+void PhraseAudioExportCommand(TPEOwner& editor);
 // "インポート(&I)...": asks for a file and records reading it as one undoable command, then sends
 // the phrase's tone. A missing or unreadable file, or one of another format, is reported and
 // changes nothing.

@@ -97,6 +97,10 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     MitMusicXmlExport->setObjectName(QStringLiteral("MitMusicXmlExport"));
     MitFile->insertAction(MitExit, MitMusicXmlExport);
     connect(MitMusicXmlExport, &QAction::triggered, this, [this] { MitMusicXmlExportClick(); });
+    MitAudioExport = new QAction(QStringLiteral("オーディオエクスポート(&W)..."), MitFile);
+    MitAudioExport->setObjectName(QStringLiteral("MitAudioExport"));
+    MitFile->insertAction(MitExit, MitAudioExport);
+    connect(MitAudioExport, &QAction::triggered, this, [this] { MitAudioExportClick(); });
     MitFile->insertSeparator(MitExit);
     connect(MitSmfExport, &QAction::triggered, this, [this] { playCmd_->MitSmfExportClick(); });
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });

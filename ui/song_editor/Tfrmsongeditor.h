@@ -196,6 +196,8 @@ public:
     bool MitSaveAsClick();
     // "MusicXMLエクスポート(&X)...": the song as a score for notation programs.
     void MitMusicXmlExportClick();
+    // "オーディオエクスポート(&W)...": the song played from the start, rendered into a WAV or FLAC file.
+    void MitAudioExportClick();
     // Before the song is replaced or the program ends: the phrase editors' questions, then the
     // song's own (Yes saves first). Answers whether to go on.
     bool SongCloseQuery();
@@ -238,6 +240,7 @@ public:
     QAction* MitPlayFromCursor = nullptr;
     QAction* MitSmfExport = nullptr;
     QAction* MitMusicXmlExport = nullptr;
+    QAction* MitAudioExport = nullptr;
     QAction* MitSEPhraseVis = nullptr;
     QAction* MitInitLayout = nullptr;
     QAction* MitShowScalePallet = nullptr;

@@ -8,11 +8,13 @@
 
 #include "exchange/Tmusicxml.h"
 #include "model/Tphrasefile.h"
+#include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/play/Texportcmd.h"
+#include "ui/play/Tfrmaudioexport.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -128,6 +130,11 @@ bool TFrmSongEditor::MitSaveAsClick() {
 void TFrmSongEditor::MitMusicXmlExportClick() {
     const TSong& song = *song_;
     ExportFile(dialogs_, kMusicXmlExportFile, [&song](const std::string& path) { return WriteSongMusicXml(path, song); });
+}
+
+void TFrmSongEditor::MitAudioExportClick() {
+    const TSong& song = *song_;
+    ExportAudio(dialogs_, this, [&song] { return songPlayList(song, 0); }, 0);
 }
 
 bool TFrmSongEditor::SaveSongTo(const std::string& path) {
