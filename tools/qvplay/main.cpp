@@ -22,8 +22,10 @@
 #include "play/Tplayeventtrack.h"
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
+#include "exchange/Tsmfimport.h"
 #include "song/Tsong.h"
 #include "playlist.h"
+#include "smf.h"
 #include "song.h"
 #include "songplay.h"
 
@@ -35,6 +37,7 @@ const char* const kUsage =
     "       qvplay FILE --export OUT\n"
     "       qvplay FILE --smf OUT\n"
     "       qvplay SONG --summary\n"
+    "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure] ...\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -44,7 +47,9 @@ const char* const kUsage =
     "  --events      print what test play would send, without sound and without waiting\n"
     "  --export OUT  write the phrase or song as the program writes its files\n"
     "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
-    "  --summary     say what a song file holds\n";
+    "  --summary     say what a song file holds\n"
+    "  --harmony, --no-harmony   read (default) or leave the scale and chord rows of a MIDI file\n"
+    "  --chords RES  a chord per beat (default), half measure or measure\n";
 
 struct Options {
     std::string file;
@@ -55,6 +60,8 @@ struct Options {
     std::optional<std::string> exportPath;
     std::optional<std::string> smfPath;
     bool summary = false;
+    bool harmony = true;
+    std::optional<TChordResolution> chords;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -110,6 +117,11 @@ int parseOptions(int argc, char** argv, Options* o) {
             o->smfPath = v;
         } else if (arg == "--summary") {
             o->summary = true;
+        } else if (arg == "--harmony" || arg == "--no-harmony") {
+            o->harmony = arg == "--harmony";
+        } else if (arg == "--chords") {
+            const char* v = value();
+            if (!v || !(o->chords = ChordResolutionOf(v))) return usageError("--chords needs beat, half or measure");
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->file.empty()) {
@@ -177,6 +189,9 @@ int main(int argc, char** argv) {
     });
 
     const TSynthes tones(TSynthes::DefaultFolder());
+    if (IsSmfFileName(o.file))
+        return RunSmfFile(o.file, {{o.from, o.out, o.dump, o.events, o.smfPath}, o.summary, o.exportPath, o.harmony,
+                                   o.chords.value_or(TChordResolution::Beat)}, &tones);
     if (IsSongFile(o.file)) {
         if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
         return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
