@@ -20,6 +20,7 @@ constexpr double kMissingTonePenalty = 0.15;
 constexpr double kRootBassBonus = 0.15;
 constexpr double kToneBassBonus = 0.05;
 constexpr double kInScaleBonus = 0.03;
+constexpr double kKeepChordBonus = 0.1;
 constexpr double kKeepKeyTolerance = 0.03;  // of a window's weight
 
 // Krumhansl and Kessler's key profiles, from the tonic.
@@ -263,7 +264,8 @@ private:
     std::unordered_map<uint16_t, TPalletFit> cache_;
 };
 
-std::optional<TChordChoice> bestChord(const TSong& song, const TPitchWeights& w, uint16_t scaleBits, TFitCache& cache) {
+std::optional<TChordChoice> bestChord(const TSong& song, const TPitchWeights& w, uint16_t scaleBits, TFitCache& cache,
+                                      const std::optional<TChordChoice>& previous = std::nullopt) {
     const double t = w.total();
     if (t <= 0) return std::nullopt;
     std::array<double, 12> p{};
@@ -286,6 +288,7 @@ std::optional<TChordChoice> bestChord(const TSong& song, const TPitchWeights& w,
             if (w.bass == root) score += kRootBassBonus;
             else if (w.bass >= 0 && (set & (1 << w.bass))) score += kToneBassBonus;
             if (scaleBits && (set & ~scaleBits) == 0) score += kInScaleBonus;
+            if (previous && previous->id == id && previous->root == root) score += kKeepChordBonus;
             if (score > bestScore + 1e-9) {
                 bestScore = score;
                 best = TChordChoice{id, static_cast<uint8_t>(root)};
@@ -351,7 +354,7 @@ THarmonySummary AnalyseHarmony(TSong& song, TChordResolution resolution, const s
     TFitCache cache(song);
     std::optional<TChordChoice> previous;
     for (size_t i = 0; i < spans.size(); ++i) {
-        const auto chord = bestChord(song, w[i], scales[i], cache);
+        const auto chord = bestChord(song, w[i], scales[i], cache, previous);
         if (!chord || (previous && *previous == *chord)) continue;
         previous = chord;
         const int step = spans[i].start / kTicksPerStep;
