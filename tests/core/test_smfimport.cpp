@@ -141,7 +141,16 @@ TEST(SmfReader, KeepsNoMoreNotesThanTheLimitAndSaysSo) {
     EXPECT_EQ(r.song->getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 4u);
     EXPECT_EQ(r.report.notesBeyondLimit, 6);
     ASSERT_TRUE(r.ReportNotice());
-    EXPECT_NE(r.ReportNotice()->text.find("上限"), std::string::npos);
+    EXPECT_NE(r.ReportNotice()->text.find("上限（音符2000000個）"), std::string::npos) << r.ReportNotice()->text;
+
+    // A note far beyond the song's longest length: the song stops at its limit and says so.
+    const std::string far = Bytes({0x00, 0x90, 60, 100, 0x30, 0x80, 60, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 62, 100, 0x30, 0x80, 62, 0});
+    const TSmfImportResult limited = ImportSmf(oneTrack(far), {}, nullptr);
+    ASSERT_TRUE(limited.song);
+    EXPECT_EQ(limited.song->getMeasureCount(), SongMaxMeasures);
+    EXPECT_EQ(limited.song->getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 1u);
+    EXPECT_EQ(limited.report.notesBeyondEnd, 1);
+    EXPECT_NE(limited.ReportNotice()->text.find("9999小節"), std::string::npos);
 }
 
 // ---- the song built ----
@@ -292,6 +301,30 @@ TEST(SmfImport, ExampleSongRoundTripsThroughQvplay) {
     };
     EXPECT_EQ(setup(back.out), setup(original.out));
     std::remove(mid.c_str());
+}
+
+TEST(SmfImport, QvplayReadsMidiFilesLikeSongFiles) {
+    const std::string bad = tmp("text.mid");
+    writeBytes(bad, "not music\n");
+    const RunResult refused = RunQvplay(bad + " --events");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("SMFファイルではありません"), std::string::npos) << refused.err;
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_EQ(RunQvplay(bad + " --chords often").code, 2);
+
+    const std::string mid = tmp("two.mid");
+    writeBytes(mid, oneTrack(Bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0x90, 67, 100, 0x60, 0x80, 67, 0})));
+    const RunResult summary = RunQvplay(mid + " --summary --chords measure");
+    EXPECT_EQ(summary.code, 0) << summary.err;
+    EXPECT_NE(summary.out.find("sequencer track 0 \"トラック1\" channel 0: 2 notes"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("chord scenes 1"), std::string::npos) << summary.out;
+    EXPECT_NE(RunQvplay(mid + " --summary --no-harmony").out.find("scale scenes 0, chord scenes 0"), std::string::npos);
+    const std::string song = tmp("two.QVSong");
+    ASSERT_EQ(RunQvplay(mid + " --export " + song).code, 0);
+    const RunResult events = RunQvplay(song + " --events");
+    EXPECT_EQ(events.out, RunQvplay(mid + " --events").out);
+    EXPECT_NE(events.out.find("96 90 43 64"), std::string::npos) << events.out;
+    for (const std::string& f : {bad, mid, song}) std::remove(f.c_str());
 }
 
 TEST(SmfImport, RandomSongsRoundTrip) {
