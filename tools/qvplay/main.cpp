@@ -22,10 +22,12 @@
 #include "play/Tplayeventtrack.h"
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
+#include "exchange/Tsmfimport.h"
 #include "song/Tsong.h"
 #include "musicxml.h"
 #include "playlist.h"
 #include "render.h"
+#include "smf.h"
 #include "song.h"
 #include "songplay.h"
 
@@ -39,6 +41,7 @@ const char* const kUsage =
     "       qvplay SONG --summary\n"
     "       qvplay SONG --musicxml OUT\n"
     "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
+    "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure] ...\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -50,7 +53,9 @@ const char* const kUsage =
     "  --smf OUT     write what plays from the start as a Standard MIDI File\n"
     "  --summary     say what a song file holds\n"
     "  --musicxml OUT  write the song as a MusicXML score\n"
-    "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n";
+    "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n"
+    "  --harmony, --no-harmony   read (default) or leave the scale and chord rows of a MIDI file\n"
+    "  --chords RES  a chord per beat (default), half measure or measure\n";
 
 struct Options {
     std::string file;
@@ -64,6 +69,8 @@ struct Options {
     std::optional<std::string> musicXmlPath;
     std::optional<TRenderArgs> render;
     std::optional<std::string> rate, bits;
+    bool harmony = true;
+    std::optional<TChordResolution> chords;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -128,6 +135,11 @@ int parseOptions(int argc, char** argv, Options* o) {
             else (arg == "--rate" ? o->rate : o->bits) = v;
         } else if (arg == "--summary") {
             o->summary = true;
+        } else if (arg == "--harmony" || arg == "--no-harmony") {
+            o->harmony = arg == "--harmony";
+        } else if (arg == "--chords") {
+            const char* v = value();
+            if (!v || !(o->chords = ChordResolutionOf(v))) return usageError("--chords needs beat, half or measure");
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->file.empty()) {
@@ -203,6 +215,9 @@ int main(int argc, char** argv) {
     });
 
     const TSynthes tones(TSynthes::DefaultFolder());
+    if (IsSmfFileName(o.file))
+        return RunSmfFile(o.file, {{o.from, o.out, o.dump, o.events, o.smfPath}, o.summary, o.exportPath, o.harmony,
+                                   o.chords.value_or(TChordResolution::Beat), o.musicXmlPath, o.render}, &tones);
     if (IsSongFile(o.file)) {
         if (o.musicXmlPath) return RunSongMusicXml(o.file, *o.musicXmlPath, &tones);
         if (o.render) return RenderSongFile(o.file, o.from, *o.render, &tones);

@@ -19,7 +19,9 @@ int sceneCount(const Track& track) {
     return n;
 }
 
-void printSummary(const TSong& song) {
+}  // namespace
+
+void PrintSongSummary(const TSong& song) {
     std::string measures;
     for (int i = 0; i < song.getMeasureCount(); ++i) {
         const TMeasure m = song.getMeasure(i);
@@ -50,8 +52,6 @@ void printSummary(const TSong& song) {
         printTrack("rhythm", i, *song.getRhythmTrack(i), std::to_string(sceneCount(*song.getRhythmTrack(i))) + " scenes");
 }
 
-}  // namespace
-
 bool IsSongFile(const std::string& file) {
     const std::string ext = std::string(".") + SongFileExtension;
     return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0;
@@ -78,6 +78,6 @@ int RunSongFile(const std::string& file, const std::optional<std::string>& expor
         }
         return 0;
     }
-    printSummary(*song);
+    PrintSongSummary(*song);
     return 0;
 }

@@ -18,3 +18,6 @@ std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLoo
 // what it holds. Skipped lines are reported on stderr. Answers the exit code: 0, or 1 when the
 // song cannot be read or written.
 int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones);
+
+// Prints what the song holds: measures, length, texts and scenes, phrases and tracks.
+void PrintSongSummary(const TSong& song);

@@ -15,7 +15,10 @@
 int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneLookup* tones) {
     const std::unique_ptr<TSong> read = ReadSongReporting(file, tones);
     if (!read) return 1;
-    const TSong& song = *read;
+    return PlaySong(*read, o);
+}
+
+int PlaySong(const TSong& song, const TSongPlayOptions& o) {
     try {
         if (o.smfPath) {
             if (const auto why = WriteSongSmf(*o.smfPath, song)) {

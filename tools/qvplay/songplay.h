@@ -18,6 +18,10 @@ struct TSongPlayOptions {
 // `smfPath`). Answers the exit code: 0, 1 when the song cannot be read, played or written.
 int RunSongPlay(const std::string& file, const TSongPlayOptions& options, const TToneLookup* tones);
 
+// The same for a song already read.
+class TSong;
+int PlaySong(const TSong& song, const TSongPlayOptions& options);
+
 // Writes the phrase's test play as a Standard MIDI File; answers the exit code.
 class TPhrase;
 int WritePhraseSmfFile(const std::string& path, const TPhrase& phrase);

@@ -1,0 +1,74 @@
+#pragma once
+// Reading the harmony of a song from its notes: the scale row and the chord row filled from the
+// pitch classes of the sequencer tracks (drums on channel 9 take no part), weighted by how long
+// each note sounds.
+//
+// Scale row: where key signatures are given, a scale scene at each (MAJOR or N MINOR on its root).
+// Otherwise the song is cut into windows of kKeyWindowMeasures measures; a window keeps the key in
+// force while that key holds as much of the window's weight as the best scale does, else a new
+// key starts there. Each run of windows then takes the scale and root that hold the most weight
+// of the run (MAJOR, N MINOR and H MINOR before the other scales, then the best correlation with
+// the major or minor key profile), and equal neighbours merge.
+//
+// Chord row: one span per beat, half measure or measure. Each span's chord is the one of the 24
+// table chords (USER1 and USER2 repeat the triads) at any root with the best score: the weight of
+// the pitch classes inside the chord minus the weight outside, less a penalty per chord tone the
+// span lacks (the palette's count, CountFit), plus a bonus when the lowest note is the root, or
+// a smaller one when it is another chord tone, and a small one when the chord lies in the scale
+// in force. A span without notes keeps the chord before it; equal neighbours merge.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class TSong;
+
+enum class TChordResolution { Beat, Half, Measure };
+
+// "beat", "half", "measure".
+std::optional<TChordResolution> ChordResolutionOf(std::string_view text);
+
+// A key signature of a file at a song tick: the tonic's pitch class and the mode.
+struct TKeySignature {
+    int tick;
+    int root;
+    bool minor;
+};
+
+// The key of a count of sharps (positive) or flats (negative), major or minor.
+TKeySignature KeyOfSignature(int tick, int sharps, bool minor);
+
+inline constexpr int kKeyWindowMeasures = 4;
+
+// Pitch-class weights (index = pitch class) and the pitch class of the lowest note, or -1.
+struct TPitchWeights {
+    std::array<double, 12> weight{};
+    int bass = -1;
+    double total() const;
+};
+
+// The chord (id, root) that fits the weights best; none for weights that are all zero.
+// `scaleBits` is the absolute pitch-class set of the scale in force (0: none).
+struct TChordChoice {
+    uint8_t id;
+    uint8_t root;
+    bool operator==(const TChordChoice&) const = default;
+};
+std::optional<TChordChoice> BestChord(const TSong& song, const TPitchWeights& w, uint16_t scaleBits);
+
+// The scale (id, root) holding the most weight, as the scale row's method chooses it.
+struct TScaleChoice {
+    uint8_t id;
+    uint8_t root;
+    bool operator==(const TScaleChoice&) const = default;
+};
+std::optional<TScaleChoice> BestScale(const TSong& song, const std::array<double, 12>& weight);
+
+struct THarmonySummary {
+    int scaleScenes = 0;
+    int chordScenes = 0;
+};
+
+// Replaces the song's scale and chord scenes with those read from its notes.
+THarmonySummary AnalyseHarmony(TSong& song, TChordResolution resolution, const std::vector<TKeySignature>& keys = {});
