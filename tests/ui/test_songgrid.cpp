@@ -515,11 +515,12 @@ TEST_F(SongGridTest, TheCursorAndTheViewStayInsideASongThatChangedItsShape) {
     EXPECT_EQ(grid.GetFirstStep(), 14);
     EXPECT_EQ(grid.GetFirstLine(), grid.ScrollLineCount() - 1);
 
-    // A group left without tracks puts the cursor on the chord row; a step inside stays.
+    // A group left without tracks puts the cursor on the last track of the group above; a step
+    // inside stays.
     song.removeTrack(TTrackKind::Rhythm, 0);
     grid.PlaceCursor(kSEKindRhythm, 0, 5);
-    EXPECT_EQ(grid.GetCursorKind(), kSEKindChord);
-    EXPECT_EQ(grid.GetCursorIndex(), 0);
+    EXPECT_EQ(grid.GetCursorKind(), kSEKindArranger);
+    EXPECT_EQ(grid.GetCursorIndex(), song.getArrangerTrackCount() - 1);
     EXPECT_EQ(grid.GetCursorStep(), 5);
     grid.PlaceCursor(kSEKindArranger, 7, -3);
     EXPECT_EQ(grid.GetCursorIndex(), 1);

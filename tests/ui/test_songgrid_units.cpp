@@ -58,9 +58,14 @@ TEST(SongGridCursor, KeepValidClampsStepAndTrackAndDropsDigitsOffTrackRows) {
     EXPECT_EQ(c.step, 64);
     EXPECT_EQ(c.Digits(), "4");  // still an arranger row
 
-    c.KeepValid({0, 0, 0}, 64);  // the group lost its tracks
-    EXPECT_EQ(RowOf(c), (Row{kSEKindChord, 0}));
+    // The group lost its tracks: the cursor stays on a track row while the song has one.
+    c.KeepValid({0, 0, 2}, 64);
+    EXPECT_EQ(RowOf(c), (Row{kSEKindRhythm, 0}));
+    c.KeepValid({3, 0, 0}, 64);
+    EXPECT_EQ(RowOf(c), (Row{kSEKindSequencer, 2}));
     EXPECT_EQ(c.Digits(), "");
+    c.KeepValid({0, 0, 0}, 64);
+    EXPECT_EQ(RowOf(c), (Row{kSEKindChord, 0}));
 }
 
 TEST(SongGridCursor, DigitsKeepTheLastTwoAndRunOutAfterTwoSeconds) {

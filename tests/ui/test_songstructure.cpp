@@ -217,6 +217,33 @@ TEST_F(SongStructureTest, ARemovedTrackComesBackWholeWithUndo) {
     EXPECT_EQ(Song2Text(Song()), before);
 }
 
+// Ctrl+Delete removes only what its row names: removing the last tracks of a group keeps the
+// cursor on a track row, and on the scale, chord and text rows it does nothing.
+TEST_F(SongStructureTest, CtrlDeleteRemovesOnlyWhatItsRowNames) {
+    auto chord = std::make_unique<TChordScene>(Song().getChordPallet());
+    Song().setChordSceneAt(0, std::move(chord));
+    while (Song().getSequencerTrackCount() < 2) Menu().AddTrack(TTrackKind::Sequencer, -1);
+    const int arrangers = Song().getArrangerTrackCount();
+    ASSERT_GT(arrangers, 0);
+    const auto progress = [this] { return Song().getChordProgress().getSceneAt(0) != nullptr; };
+    Grid().PlaceCursor(kSEKindSequencer, Song().getSequencerTrackCount() - 1, 0);
+    while (Song().getSequencerTrackCount() > 0) {
+        Key(VK_DELETE, {ssCtrl});
+        EXPECT_TRUE(TSEGridCursor::IsTrackKind(Grid().GetCursorKind()));
+    }
+    Key(VK_DELETE, {ssCtrl});  // now on an arranger track: that track goes, nothing else
+    EXPECT_EQ(Song().getArrangerTrackCount(), arrangers - 1);
+    EXPECT_TRUE(progress());
+
+    const int recorded = editor->Recorder().Count();
+    for (int row : {kSEKindText, kSEKindScale, kSEKindChord}) {
+        Grid().PlaceCursor(row, 0, 0);
+        Key(VK_DELETE, {ssCtrl});
+    }
+    EXPECT_EQ(editor->Recorder().Count(), recorded);
+    EXPECT_TRUE(progress());
+}
+
 TEST_F(SongStructureTest, PhraseEditorsFollowTheirSequencerTracks) {
     TFrmPhraseEditor& second = editor->PhraseEditor(1);
     ASSERT_TRUE(editor->OpenPhraseEditor(2001));

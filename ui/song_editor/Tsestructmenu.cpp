@@ -370,7 +370,7 @@ bool TSEStructMenu::KeyDown(TVclKey key, TShiftState shift) {
         EditText();
         return true;
     }
-    if (!IsTrackRow(row)) return false;
+    if (!IsTrackRow(row)) return remove;  // Ctrl+Delete removes what its row names, else nothing
     if (insert) AddTrack(KindOfRow(row), Song().getTrackCount(KindOfRow(row)) > 0 ? grid.GetCursorIndex() + 1 : 0);
     else if (remove) RemoveTrack();
     else if (f2) RenameTrack();

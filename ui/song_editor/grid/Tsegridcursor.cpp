@@ -56,7 +56,17 @@ void TSEGridCursor::KeepValid(const TSETrackCounts& counts, int songLength)
         if (count > 0) {
             index = std::clamp(index, 0, count - 1);
         } else {
-            SetRow(kSEKindChord);
+            // The group lost its last track: the first track of a group below, else the last of a
+            // group above, else the chord row.
+            int to = kSEKindChord, at = 0;
+            for (int k = kSEKindRhythm; k > kind; --k)
+                if (TrackCount(counts, k) > 0) to = k;
+            if (to == kSEKindChord) {
+                for (int k = kSEKindSequencer; k < kind; ++k)
+                    if (TrackCount(counts, k) > 0) to = k, at = TrackCount(counts, k) - 1;
+            }
+            kind = to;
+            index = at;
         }
     } else if (kind < kSEKindMeasure || kind > kSEKindChord) {
         SetRow(kSEKindMeasure);

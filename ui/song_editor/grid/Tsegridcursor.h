@@ -43,8 +43,9 @@ public:
     // tracks, else to the chord row; from the measure row it stays.
     void Up(const TSETrackCounts& counts);
     // After the song's shape changed: the step at most `songLength`, the track one that exists
-    // (the group's last, else the chord row), the fixed rows' index 0; pending digits are dropped
-    // off arranger and rhythm rows.
+    // (the group's last; when the group has none, a track of the nearest group below, else above,
+    // else the chord row), the fixed rows' index 0; pending digits are dropped off arranger and
+    // rhythm rows.
     void KeepValid(const TSETrackCounts& counts, int songLength);
 
     // ---- digits ----
