@@ -9,6 +9,7 @@ void TCommandRecorder::Record(std::unique_ptr<TCommand> command)
     if (saved_ > current_) saved_ = kLost;  // the saved state was on the cut branch
     commands_.push_back(std::move(command));
     ++current_;
+    Changed();
 }
 
 void TCommandRecorder::Undo()
@@ -16,6 +17,7 @@ void TCommandRecorder::Undo()
     if (!CanUndo()) return;
     commands_[current_]->Undo();
     --current_;
+    Changed();
 }
 
 void TCommandRecorder::Redo()
@@ -23,6 +25,7 @@ void TCommandRecorder::Redo()
     if (!CanRedo()) return;
     commands_[current_ + 1]->Execute();
     ++current_;
+    Changed();
 }
 
 std::string TCommandRecorder::UndoName() const
@@ -41,6 +44,7 @@ void TCommandRecorder::Clear()
     commands_.clear();
     current_ = -1;
     saved_ = -1;
+    Changed();
 }
 
 TEditMenuItem UndoMenuItem(const TCommandRecorder& recorder)

@@ -1,6 +1,7 @@
 #pragma once
 // Undoable commands and the linear history that executes and keeps them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ public:
     TCommandRecorder() = default;
     TCommandRecorder(const TCommandRecorder&) = delete;
     TCommandRecorder& operator=(const TCommandRecorder&) = delete;
-    ~TCommandRecorder() { Clear(); }
+    ~TCommandRecorder() {
+        onChange_ = nullptr;
+        Clear();
+    }
 
     // Executes the command, cuts the redo branch and appends it. An error from Execute passes to
     // the caller and leaves the history as it was; the command is then not recorded (and freed).
@@ -41,8 +45,15 @@ public:
     // Marks where the cursor stands as the saved state (after saving). The document is modified
     // exactly while the cursor stands elsewhere: undoing back to the mark makes it unmodified
     // again, and recording after undoing past the mark loses the mark until the next save.
-    void MarkSaved() { saved_ = current_; }
+    void MarkSaved() {
+        saved_ = current_;
+        Changed();
+    }
     bool IsAtSaved() const { return saved_ == current_; }
+
+    // Called after every change of the history's position: a record, an undo, a redo, a clear, a
+    // save mark (the window's modified mark follows it at once).
+    void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
     int Count() const { return static_cast<int>(commands_.size()); }
     int Current() const { return current_; }
@@ -53,6 +64,10 @@ private:
     int32_t current_ = -1;
     int32_t saved_ = -1;  // the cursor at the last MarkSaved; kLost once that state is cut away
     static constexpr int32_t kLost = -2;
+    std::function<void()> onChange_;
+    void Changed() const {
+        if (onChange_) onChange_();
+    }
 };
 
 // Caption and state of an Edit menu item, derived from a history when the menu opens.

@@ -15,6 +15,7 @@
 #include "model/Tphrase.h"
 #include "play/Tmidiout.h"
 #include "song/Tcmdsong.h"
+#include "song/Tcmdphrase.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
@@ -195,6 +196,28 @@ TEST_F(SongFileMenuTest, AnUnwrittenPhraseIsAskedAboutFirstAndItsWriteBackIsSave
     EXPECT_EQ(written.song->GetPhrase(0)->GetName(), "書き戻し");
     EXPECT_EQ(Song().GetPhrase(0), nullptr);
     EXPECT_FALSE(phraseEditor.isVisible());
+}
+
+// No to the phrase editor's question, then Cancel to the song's: nothing closes, and the editor
+// keeps its unwritten edits and their history.
+TEST_F(SongFileMenuTest, ACancelAfterThePhraseQuestionKeepsEveryEditorAndItsEdits) {
+    PutPhrase("一");
+    TFrmPhraseEditor& phraseEditor = editor->PhraseEditor(0);
+    ASSERT_TRUE(phraseEditor.isVisible());
+    phraseEditor.History().Record(std::make_unique<TCmdPhrName>(&Song(), &phraseEditor.Phrase(), "未反映"));
+    phraseEditor.Phrase().SetModified(true);
+    const std::string before = Song2Text(Song());
+
+    for (QAction* item : {editor->MitNew, editor->MitOpen}) {
+        dialogs.Answer(TModalResult::No).Answer(TModalResult::Cancel);
+        item->trigger();
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        EXPECT_TRUE(phraseEditor.isVisible());
+        EXPECT_TRUE(phraseEditor.Phrase().IsModified());
+        EXPECT_EQ(phraseEditor.Phrase().GetName(), "未反映");
+        EXPECT_TRUE(phraseEditor.History().CanUndo());
+        EXPECT_EQ(Song2Text(Song()), before);
+    }
 }
 
 TEST_F(SongFileMenuTest, AFailedSaveReportsKeepsTheSongModifiedAndTheOldFile) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "ScriptedDialogs.h"
 #include "play/Tmidiout.h"
@@ -170,6 +171,33 @@ TEST_F(SongStructureTest, RenamingAsksAgainWithTheRefusedTextAndACancelRecordsNo
 
     Undo();
     EXPECT_EQ(Song().getSequencerTrack(1)->GetName(), "対旋律　どぼどぼどーー");
+}
+
+// Every command recorded shows in the caption's modified mark at once, whether it came from a
+// key, a dialog or the text row's editor; undoing back to the saved state takes the mark away.
+TEST_F(SongStructureTest, TheCaptionsModifiedMarkFollowsEveryRecordedCommandAtOnce) {
+    const auto marked = [this] { return editor->windowTitle().endsWith(QStringLiteral(" *")); };
+    ASSERT_FALSE(marked());
+    const std::function<void()> edits[] = {
+        [this] { dialogs.AnswerText("メロディ"); DoubleClick(TitleOf(kSEKindSequencer, 1)); },
+        [this] { dialogs.AnswerText("07"); DoubleClick(ChannelOf(kSEKindRhythm, 0)); },
+        [this] { Grid().PlaceCursor(kSEKindMeasure, 0, 8); dialogs.AnswerText("2"); Key(VK_INSERT); },
+        [this] {
+            Grid().PlaceCursor(kSEKindText, 0, 3);
+            Key(VK_RETURN);
+            ASSERT_NE(Menu().TextEditor(), nullptr);
+            Menu().TextEditor()->setText(QStringLiteral("サビ"));
+            Menu().EndTextEdit(true);
+        },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        const int at = editor->Recorder().Current();
+        edits[i]();
+        ASSERT_EQ(editor->Recorder().Current(), at + 1) << i;
+        EXPECT_TRUE(marked()) << i;
+        Undo();
+        EXPECT_FALSE(marked()) << i;
+    }
 }
 
 TEST_F(SongStructureTest, TheChannelIsSetFromTheChannelBoxAndThePopup) {

@@ -446,6 +446,12 @@ bool TFrmPhraseEditor::WriteBack() {
 }
 
 bool TFrmPhraseEditor::CloseQuery() {
+    if (!AskCloseQuestion()) return false;
+    ReleasePhrase();
+    return true;
+}
+
+bool TFrmPhraseEditor::AskCloseQuestion() {
     SetActiveControl(CmbPianoRoll);
     if (phrase_->IsModified()) {
         const TModalResult answer = Dialogs().MessageBox("フレーズが更新されていますが、ソングに反映しますか？", "終了",
@@ -457,11 +463,12 @@ bool TFrmPhraseEditor::CloseQuery() {
             if (!WriteBack()) return false;
         }
     }
-    // A hidden editor keeps no undo state: its commands point into the working phrase, which the
-    // next Open replaces.
+    return true;
+}
+
+void TFrmPhraseEditor::ReleasePhrase() {
     DetachFromPhrase();
     history_.Clear();
-    return true;
 }
 
 void TFrmPhraseEditor::closeEvent(QCloseEvent* event) {

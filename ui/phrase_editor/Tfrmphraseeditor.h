@@ -94,8 +94,15 @@ public:
     TPERoll* PianoRoll() const { return pianoRoll_.get(); }
     TPECCRollBase* CCRoll() const { return ccRoll_.get(); }
 
-    // The close query: answers whether the window may close, asking about an unsaved phrase.
+    // The close query: answers whether the window may close, asking about an unsaved phrase
+    // (AskCloseQuestion), then forgetting the working copy's history (ReleasePhrase).
     bool CloseQuery();
+    // Asks about unwritten edits; Yes writes them back. False on Cancel or a refused write-back.
+    // Changes nothing else: a No keeps the edits and the history until ReleasePhrase.
+    bool AskCloseQuestion();
+    // The editor is about to hide: its commands point into the working phrase, which the next Open
+    // replaces, so the history goes.
+    void ReleasePhrase();
     // "ソングへ反映(&U)": records the phrase update in the song editor's history. Answers false
     // when the song refused it (the message has been shown).
     bool WriteBack();

@@ -106,6 +106,9 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });
     connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
 
+    // Every change of the history shows in the caption's modified mark at once.
+    recorder_.SetOnChange([this] { UpdateCaption(); });
+
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.
     qApp->installEventFilter(this);
@@ -117,6 +120,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
 
 TFrmSongEditor::~TFrmSongEditor() {
     closing_ = true;
+    recorder_.SetOnChange(nullptr);
     qApp->removeEventFilter(this);
     Timer1->stop();
     chordPalette_.reset();
@@ -262,13 +266,11 @@ void TFrmSongEditor::UpdateView() {
 
 void TFrmSongEditor::RecordSongCommand(std::unique_ptr<TCommand> command) {
     recorder_.Record(std::move(command));
-    UpdateCaption();
 }
 
 bool TFrmSongEditor::RecordOrShow(std::unique_ptr<TCommand> command) {
     try {
         recorder_.Record(std::move(command));
-        UpdateCaption();
         return true;
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
@@ -333,13 +335,19 @@ QWidget* TFrmSongEditor::TwelveKeyWindow() const { return twelveKey_.get(); }
 
 // ---- closing ----
 
-bool TFrmSongEditor::ClosePhraseEditors() {
+bool TFrmSongEditor::AskPhraseEditors() {
     for (auto& editor : phraseEditors_) {
-        if (!editor->isVisible()) continue;
-        if (!editor->CloseQuery()) return false;
-        editor->hide();
+        if (editor->isVisible() && !editor->AskCloseQuestion()) return false;
     }
     return true;
+}
+
+void TFrmSongEditor::HidePhraseEditors() {
+    for (auto& editor : phraseEditors_) {
+        if (!editor->isVisible()) continue;
+        editor->ReleasePhrase();
+        editor->hide();
+    }
 }
 
 void TFrmSongEditor::closeEvent(QCloseEvent* event) {

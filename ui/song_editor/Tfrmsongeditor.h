@@ -173,9 +173,12 @@ public:
     int ListMouseX() const { return listMouseX_; }
     int ListMouseY() const { return listMouseY_; }
 
-    // Runs the close query of every visible phrase editor, in order; answers whether all agreed.
-    // Those that agreed are hidden.
-    bool ClosePhraseEditors();
+    // Asks every visible phrase editor about its unwritten edits, in order; answers whether all
+    // agreed. Nothing closes: a Cancel, here or in a question after these, leaves every editor
+    // and its edits as they were.
+    bool AskPhraseEditors();
+    // Hides every visible phrase editor, forgetting its history.
+    void HidePhraseEditors();
 
     // ---- the song's file (Tfrmsongeditor_file.cpp) ----
     // The file the song was last opened from or saved to; empty for a new song.

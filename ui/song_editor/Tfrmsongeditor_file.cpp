@@ -58,13 +58,16 @@ void TFrmSongEditor::UpdateCaption() {
 }
 
 bool TFrmSongEditor::SongCloseQuery() {
-    if (!ClosePhraseEditors()) return false;
+    // Every question first; the editors close only once the last one is answered.
+    if (!AskPhraseEditors()) return false;
     // A phrase written back just now has made the song modified.
-    if (!SongModified()) return true;
-    const TModalResult answer =
-        dialogs_.MessageBox(SongModifiedQuestion, SongMessageCaption, TMsgButtons::YesNoCancel, TModalResult::Cancel);
-    if (answer == TModalResult::Yes) return MitSaveClick();
-    return answer == TModalResult::No;
+    if (SongModified()) {
+        const TModalResult answer = dialogs_.MessageBox(SongModifiedQuestion, SongMessageCaption,
+                                                        TMsgButtons::YesNoCancel, TModalResult::Cancel);
+        if (answer == TModalResult::Yes ? !MitSaveClick() : answer != TModalResult::No) return false;
+    }
+    HidePhraseEditors();
+    return true;
 }
 
 void TFrmSongEditor::MitNewClick() {
@@ -145,7 +148,6 @@ bool TFrmSongEditor::SaveSongTo(const std::string& path) {
     songPath_ = path;
     recorder_.MarkSaved();
     song_->SetModified(false);
-    UpdateCaption();
     return true;
 }
 

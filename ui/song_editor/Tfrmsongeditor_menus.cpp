@@ -142,7 +142,6 @@ void TFrmSongEditor::MitUndoClick() {
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
-    UpdateCaption();
 }
 
 void TFrmSongEditor::MitRedoClick() {
@@ -151,7 +150,6 @@ void TFrmSongEditor::MitRedoClick() {
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
-    UpdateCaption();
 }
 
 void TFrmSongEditor::MitSEPhraseVisClick() {
