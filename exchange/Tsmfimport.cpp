@@ -575,6 +575,7 @@ TSmfImportResult LoadSmfFile(const std::string& path, TSong& song, const TSmfImp
                              const TToneLookup* tones) {
     TSmfReadResult read = ReadSmfFile(path, options.limits);
     if (!read.file) return {nullptr, errorNotice(read.error), {}};
+    const TSubject::THold hold(song);  // its windows are told once, not per track
     TSmfImportResult r = build(std::move(read), options, tones, song);
     song.SetModified(true);
     return r;

@@ -12,6 +12,10 @@ void TSubject::Detach(TObserverForm* observer) {
 void TSubject::Notify() { NotifyObservers(); }
 
 void TSubject::NotifyObservers() {
+    if (holds_ > 0) {
+        due_ = true;
+        return;
+    }
     for (TObserverForm* o : observers_) o->UpdateView();
 }
 

@@ -9,7 +9,7 @@ class TSubject {
 public:
     TSubject() = default;
     // Observers belong to the window that attached them, never to a copy of the document.
-    TSubject(const TSubject&) : observers_(), modified_(false) {}
+    TSubject(const TSubject&) : observers_(), modified_(false), holds_(0), due_(false) {}
     TSubject& operator=(const TSubject&) { return *this; }
 
     // Appends; attaching twice makes the observer be told twice.
@@ -18,6 +18,24 @@ public:
     void Detach(TObserverForm* observer);
     // Calls UpdateView on every observer, in attachment order.
     virtual void Notify();
+
+    // While a hold lives, notifications only mark that one is due; the last hold to end sends it
+    // once (a document built line by line from a file tells its windows once, not per line).
+    class THold {
+    public:
+        explicit THold(TSubject& subject) : subject_(subject) { ++subject_.holds_; }
+        ~THold() {
+            if (--subject_.holds_ == 0 && subject_.due_) {
+                subject_.due_ = false;
+                subject_.Notify();
+            }
+        }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TSubject& subject_;
+    };
 
     bool IsModified() const { return modified_; }
     void SetModified(bool flag) { modified_ = flag; }
@@ -29,6 +47,8 @@ protected:
 private:
     std::vector<TObserverForm*> observers_;
     bool modified_ = false;
+    int holds_ = 0;
+    bool due_ = false;
 };
 
 // The interface of a window that shows a document (a Qt window derives from its Qt base and this).

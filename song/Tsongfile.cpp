@@ -529,7 +529,8 @@ TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLo
         TSongReadResult trial = ReadSongFile(in, tones);
         if (!trial.song) return trial;
     }
-    // The file reads whole: read it again, into the song itself.
+    // The file reads whole: read it again, into the song itself, telling its windows once.
+    const TSubject::THold hold(song);
     song.Clear();
     std::istringstream in(bytes);
     TSongParser parser(tones, song);

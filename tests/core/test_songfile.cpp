@@ -479,7 +479,9 @@ TEST(SongFile, LoadingIntoTheOpenSongReplacesItOnlyWhenTheFileReadsWhole) {
     EXPECT_EQ(SongFileBytes(song), readBytes(example));
     EXPECT_FALSE(song.IsModified());
     for (int i = 0; i < song.getSequencerTrackCount(); ++i) EXPECT_EQ(song.getSequencerTrack(i)->GetSong(), &song);
-    const int updates = observer.updates;  // a new sequencer track tells its song as it is made
+    // The windows are told once for the whole file, not once for each track built from it.
+    EXPECT_EQ(observer.updates, 1);
+    const int updates = observer.updates;
     song.Notify();
     EXPECT_EQ(observer.updates, updates + 1);
 

@@ -430,11 +430,17 @@ void TFrmPalletBase::ShowLocation() {
 
 void TFrmPalletBase::RefillAnalysisLists() {
     const int tracks = song_->getSequencerTrackCount();
-    CmbAnaTrk->clear();
-    CmbAnaTrk->addItem(QStringLiteral("１２キーウィンドゥ"));
-    for (int i = 1; i <= tracks; ++i) {
-        CmbAnaTrk->addItem(QString::asprintf("Seq%.2d:", i) +
-                           QString::fromStdString(song_->getSequencerTrack(i - 1)->GetName()));
+    // Filled again only when a track's name or the number of tracks changed: every repaint passes
+    // here, and a song may have thousands of tracks.
+    std::vector<std::string> names(static_cast<size_t>(tracks));
+    for (int i = 0; i < tracks; ++i) names[static_cast<size_t>(i)] = song_->getSequencerTrack(i)->GetName();
+    if (names != analysisTrackNames_ || CmbAnaTrk->count() != tracks + 1) {
+        CmbAnaTrk->clear();
+        CmbAnaTrk->addItem(QStringLiteral("１２キーウィンドゥ"));
+        for (int i = 1; i <= tracks; ++i) {
+            CmbAnaTrk->addItem(QString::asprintf("Seq%.2d:", i) + QString::fromStdString(names[static_cast<size_t>(i - 1)]));
+        }
+        analysisTrackNames_ = std::move(names);
     }
     if (analysisTrack_ > tracks) analysisTrack_ = 0;
     CmbAnaTrk->setCurrentIndex(analysisTrack_);

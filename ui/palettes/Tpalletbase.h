@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
+#include <string>
 
 #include "song/Tobserverform.h"
 #include "song/Tpalletfit.h"
@@ -215,6 +217,7 @@ private:
     int16_t cursorShift_ = 0;
     int16_t analysisWidth_ = 0;
     int16_t analysisTrack_ = 0;
+    std::vector<std::string> analysisTrackNames_;  // what CmbAnaTrk lists after its first item
     int16_t auditionRemaining_ = 0;
     int16_t auditionTotal_ = 0;
     std::unique_ptr<TToneBitsScene> auditionScene_;

@@ -32,15 +32,15 @@ void TSEPaneBase::BuildLines()
     scrollLines_.Clear();
     scrollLines_.Append(new TSELineTrkTtl(0));
     for (int i = 0; i < song_->getSequencerTrackCount(); ++i) {
-        scrollLines_.Append(new TSELineSequence(song_, &geometry_, song_->getSequencerTrack(i)));
+        scrollLines_.Append(new TSELineSequence(song_, &geometry_, i));
     }
     scrollLines_.Append(new TSELineTrkTtl(1));
     for (int i = 0; i < song_->getArrangerTrackCount(); ++i) {
-        scrollLines_.Append(new TSELineArrange(song_, &geometry_, song_->getArrangerTrack(i)));
+        scrollLines_.Append(new TSELineArrange(song_, &geometry_, i));
     }
     scrollLines_.Append(new TSELineTrkTtl(2));
     for (int i = 0; i < song_->getRhythmTrackCount(); ++i) {
-        scrollLines_.Append(new TSELineRhythm(song_, &geometry_, song_->getRhythmTrack(i)));
+        scrollLines_.Append(new TSELineRhythm(song_, &geometry_, i));
     }
     scrollLines_.Layout(scrollTop_, topLines_.NextNumber());
 }

@@ -2,13 +2,6 @@
 
 #include "song/Tsong.h"
 
-namespace {
-int16_t IndexOrZero(int index)
-{
-    return static_cast<int16_t>(index < 0 ? 0 : index);
-}
-}  // namespace
-
 TSEScrLine::TSEScrLine(std::unique_ptr<TSEPaneTrk> title, std::unique_ptr<TSEPaneTrk> data)
     : title_(std::move(title)), data_(std::move(data))
 {
@@ -28,26 +21,26 @@ void TSEScrLine::PlacePanes()
     data_->rect = TSERect{rect.left + w + 1, rect.top, rect.right, rect.bottom};
 }
 
-TSELineSequence::TSELineSequence(TSong* song, const TSEGridGeometry* grid, TSequencerTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneSequenceT>(song, grid, track),
-                 std::make_unique<TSEPaneSequenceD>(song, grid, track))
+TSELineSequence::TSELineSequence(TSong* song, const TSEGridGeometry* grid, int trackIndex)
+    : TSEScrLine(std::make_unique<TSEPaneSequenceT>(song, grid, song->getSequencerTrack(trackIndex)),
+                 std::make_unique<TSEPaneSequenceD>(song, grid, song->getSequencerTrack(trackIndex)))
 {
     kind = kSEKindSequencer;
-    index = IndexOrZero(song->indexOfSequencerTrack(track));
+    index = static_cast<int16_t>(trackIndex);
 }
 
-TSELineArrange::TSELineArrange(TSong* song, const TSEGridGeometry* grid, TArrangerTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneArrangeT>(song, grid, track),
-                 std::make_unique<TSEPaneArrangeD>(song, grid, track))
+TSELineArrange::TSELineArrange(TSong* song, const TSEGridGeometry* grid, int trackIndex)
+    : TSEScrLine(std::make_unique<TSEPaneArrangeT>(song, grid, song->getArrangerTrack(trackIndex)),
+                 std::make_unique<TSEPaneArrangeD>(song, grid, song->getArrangerTrack(trackIndex)))
 {
     kind = kSEKindArranger;
-    index = IndexOrZero(song->indexOfArrangerTrack(track));
+    index = static_cast<int16_t>(trackIndex);
 }
 
-TSELineRhythm::TSELineRhythm(TSong* song, const TSEGridGeometry* grid, TRhythmTrack* track)
-    : TSEScrLine(std::make_unique<TSEPaneRhythmT>(song, grid, track),
-                 std::make_unique<TSEPaneRhythmD>(song, grid, track))
+TSELineRhythm::TSELineRhythm(TSong* song, const TSEGridGeometry* grid, int trackIndex)
+    : TSEScrLine(std::make_unique<TSEPaneRhythmT>(song, grid, song->getRhythmTrack(trackIndex)),
+                 std::make_unique<TSEPaneRhythmD>(song, grid, song->getRhythmTrack(trackIndex)))
 {
     kind = kSEKindRhythm;
-    index = IndexOrZero(song->indexOfRhythmTrack(track));
+    index = static_cast<int16_t>(trackIndex);
 }

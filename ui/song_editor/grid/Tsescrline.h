@@ -10,7 +10,7 @@ class TRhythmTrack;
 class TSequencerTrack;
 
 // A track row with a title pane and a data pane, both owned; its index is the track's position in
-// the song's list of its kind (0 when it is not there).
+// the song's list of its kind, as the grid builds it.
 class TSEScrLine : public TSELine {
 public:
     TSEScrLine(std::unique_ptr<TSEPaneTrk> title, std::unique_ptr<TSEPaneTrk> data);
@@ -25,15 +25,15 @@ private:
 
 class TSELineSequence : public TSEScrLine {
 public:
-    TSELineSequence(TSong* song, const TSEGridGeometry* grid, TSequencerTrack* track);
+    TSELineSequence(TSong* song, const TSEGridGeometry* grid, int trackIndex);
 };
 
 class TSELineArrange : public TSEScrLine {
 public:
-    TSELineArrange(TSong* song, const TSEGridGeometry* grid, TArrangerTrack* track);
+    TSELineArrange(TSong* song, const TSEGridGeometry* grid, int trackIndex);
 };
 
 class TSELineRhythm : public TSEScrLine {
 public:
-    TSELineRhythm(TSong* song, const TSEGridGeometry* grid, TRhythmTrack* track);
+    TSELineRhythm(TSong* song, const TSEGridGeometry* grid, int trackIndex);
 };
