@@ -9,6 +9,7 @@
 #include "model/Globalvalue.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
+#include "song/Tsongrange.h"
 
 namespace {
 
@@ -362,8 +363,11 @@ bool TCmdMeasureSplice::DropsContent() const
 void TCmdMeasureSplice::Execute()
 {
     TSong& song = *song_;
+    // A span whose scene lies in the dropped steps but which runs on past them keeps playing.
+    const std::vector<TCarriedScene> carried = ScenesRunningPastCut(song, at_, removed_);
     song.removeSteps(at_, removed_);
     song.insertSteps(at_, inserted_);
+    PlaceCarriedScenes(song, carried, at_ + inserted_);
     for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
         TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
         const int at = at_ * kTicksPerStep, removed = removed_ * kTicksPerStep, inserted = inserted_ * kTicksPerStep;

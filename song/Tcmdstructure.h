@@ -172,7 +172,9 @@ private:
     TMeasure measure_;
 };
 
-// Removes measure `index` and what lies in it. The last remaining measure cannot be removed.
+// Removes measure `index` and what lies in it. The last remaining measure cannot be removed. A
+// scene removed with it whose span ran on past it moves to the first step after the cut, unless
+// its row has a scene there (so does one a shorter signature drops, TCmdMeaTimes).
 class TCmdMeaRemove : public TCmdMeasureSplice {
 public:
     TCmdMeaRemove(TSong* song, int index);

@@ -171,7 +171,9 @@ TEST_F(Structure, RemovedMeasureDropsItsContentAndUndoBringsItBack)
     EXPECT_EQ(*song.getText(12), "stays");
     EXPECT_EQ(ArrSteps(), std::vector<int>{8});
     EXPECT_EQ(arr->GetScene(8)->GetPhraseIndex(), 8);
-    EXPECT_EQ(ScaleSteps(), std::vector<int>{7});
+    // The scale placed at 8 ran on past the measure: it moves to the first step after the cut;
+    // the arranger scene at 12 ended at 16 and goes.
+    EXPECT_EQ(ScaleSteps(), (std::vector<int>{7, 8}));
     EXPECT_EQ(NotePositions(), (std::vector<int>{100, 192}));
     EXPECT_EQ(CCPositions(0), std::vector<int>{308});
     ExpectListsMatchLength();

@@ -239,6 +239,8 @@ public:
     QAction* MitCopy = nullptr;
     QAction* MitPaste = nullptr;
     QAction* MitSelectAll = nullptr;
+    QAction* MitDelete = nullptr;     // the grid's range (Tfrmsongeditor_range.cpp)
+    QAction* MitTranspose = nullptr;
     QAction* MitPlayFromStart = nullptr;
     QAction* MitPlayFromCursor = nullptr;
     QAction* MitSmfExport = nullptr;
@@ -296,6 +298,20 @@ private:
     bool SaveSongTo(const std::string& path);
     // After the song was replaced: no phrase editor on screen, empty histories, a fresh view.
     void SongReplaced(const std::string& path);
+
+    // Tfrmsongeditor_range.cpp: the grid's range with the Edit menu
+    void BuildRangeMenus();
+    bool GridRangeActive() const;
+    // Sets the Edit items while the grid has the focus; answers whether it has.
+    bool RangeEditItems();
+    // Shift with the arrows, Escape and Delete on a range; answers whether the key was used.
+    bool RangeKeyDown(TVclKey& key, TShiftState shift);
+    // Cut, Copy and Paste on the grid; answer whether they acted (else the phrase list's run).
+    bool RangeCopy();
+    bool RangeCut();
+    bool RangePaste();
+    void RangeDelete(const char* name);
+    void MitTransposeClick();
 
     // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();

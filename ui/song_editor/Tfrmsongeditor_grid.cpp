@@ -171,6 +171,11 @@ uint16_t TFrmSongEditor::TwelveKeyMask() const { return twelveKey_ ? twelveKey_-
 
 void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
     if (!grid_) return;
+    if (RangeKeyDown(key, shift)) {
+        song_->Notify();
+        key = 0;
+        return;
+    }
     if (structMenu_ && structMenu_->KeyDown(key, shift)) {
         song_->Notify();
         key = 0;
@@ -264,6 +269,14 @@ bool TFrmSongEditor::GridEvent(QObject* watched, QEvent* event) {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
                 PbxSongEditorMouseDown(at.x(), at.y());
                 CmbSongEditor->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
+            return false;
+        case QEvent::MouseMove:
+            // A drag with the left button makes a range from the cell where it began.
+            if (watched == PbxSongEditor && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                grid_->DragRangeTo(at.x(), at.y());
                 return true;
             }
             return false;

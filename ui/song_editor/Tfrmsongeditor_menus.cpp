@@ -77,6 +77,7 @@ void TFrmSongEditor::BuildMenus() {
     connect(MitCut, &QAction::triggered, this, &TFrmSongEditor::MitCutClick);
     connect(MitCopy, &QAction::triggered, this, &TFrmSongEditor::MitCopyClick);
     connect(MitPaste, &QAction::triggered, this, &TFrmSongEditor::MitPasteClick);
+    BuildRangeMenus();
 
     MitTestPlay = AddMenu(MainMenu1, "MitTestPlay", QStringLiteral("テスト演奏(&P)"));
     MitPlayFromStart = AddItem(MitTestPlay, "MitPlayFromStart", QStringLiteral("最初から(&S)"),
@@ -121,6 +122,7 @@ void TFrmSongEditor::MitEditClick() {
     MitRedo->setText(QString::fromStdString(redo.caption));
     MitRedo->setEnabled(redo.enabled);
 
+    if (RangeEditItems()) return;
     // While another control is active the three items keep their states.
     if (!PhraseListActive()) return;
     MitCut->setEnabled(false);

@@ -227,10 +227,12 @@ bool TFrmSongEditor::LstPhraseListKeyDown(QKeyEvent& event) {
 // ---- cut, copy, paste ----
 
 void TFrmSongEditor::MitCopyClick() {
+    if (RangeCopy()) return;
     if (PhraseListActive()) CopySelectedEntry();
 }
 
 void TFrmSongEditor::MitCutClick() {
+    if (RangeCut()) return;
     if (!PhraseListActive()) return;
     const int n = SelectedPhraseNumber();
     if (n == -1 || n == 99 || n == 1039) return;
@@ -239,6 +241,7 @@ void TFrmSongEditor::MitCutClick() {
 }
 
 void TFrmSongEditor::MitPasteClick() {
+    if (RangePaste()) return;
     const int kind = ClipboardKind();
     const int n = SelectedPhraseNumber();
     if (kind == kSongClipNone || n == -1) return;

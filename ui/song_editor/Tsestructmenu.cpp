@@ -11,6 +11,7 @@
 
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
+#include "song/Tcmdrange.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
@@ -220,6 +221,21 @@ void TSEStructMenu::RemoveMeasure() {
     Record([&] { return std::make_unique<TCmdMeaRemove>(&Song(), measure); });
 }
 
+void TSEStructMenu::DuplicateMeasures() {
+    TSEPaneBase& grid = window_.Grid();
+    auto [first, count] = grid.Range().Measures(Song(), grid.Cursor());
+    if (count == 0) {
+        first = grid.StepToMeasure(grid.GetCursorStep()).measure;
+        count = 1;
+    }
+    if (first >= Song().getMeasureCount()) return;
+    RecordSettled([&] { return std::make_unique<TCmdMeaDuplicate>(&Song(), first, count); });
+}
+
+bool TSEStructMenu::RecordSettled(const std::function<std::unique_ptr<TCommand>()>& make) {
+    return SettleSequenceEditors() && Record(make);
+}
+
 void TSEStructMenu::SetMeasureTimes(int timesID) {
     TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
@@ -258,6 +274,9 @@ QMenu* TSEStructMenu::BuildMeasureMenu() {
     QAction* remove = AddItem(menu, "MitMeaRemove", QStringLiteral("小節の削除(&D)"));
     remove->setEnabled(inside && Song().getMeasureCount() > 1);
     connect(remove, &QAction::triggered, this, &TSEStructMenu::RemoveMeasure);
+    QAction* duplicate = AddItem(menu, "MitMeaDuplicate", QStringLiteral("小節を複製(&D)"));
+    duplicate->setEnabled(inside);
+    connect(duplicate, &QAction::triggered, this, &TSEStructMenu::DuplicateMeasures);
     BuildTimesMenu(menu);
     return menu;
 }
@@ -315,7 +334,14 @@ bool TSEStructMenu::ContextMenuAt(int x, int y, const QPoint& globalPos) {
         return true;
     }
     if (hit.kind == kSEKindMeasure && hit.result != TSEHitResult::Nothing && hit.result != TSEHitResult::Title) {
-        grid.PlaceCursor(kSEKindMeasure, 0, hit.step);
+        // A click inside a range of measures keeps it for the menu's items.
+        const TSongRange range = grid.SelectedRange();
+        const bool inRange = grid.Range().AnchorKind() == kSEKindMeasure && !range.Empty() && hit.step >= range.first &&
+                             hit.step < range.End();
+        if (!inRange) {
+            grid.ClearRange();
+            grid.PlaceCursor(kSEKindMeasure, 0, hit.step);
+        }
         window_.RepaintGrid();
         ShowPopup(BuildMeasureMenu(), globalPos);
         return true;

@@ -60,6 +60,12 @@ public:
     void InsertMeasures();
     void RemoveMeasure();
     void SetMeasureTimes(int timesID);
+    // Inserts a copy of the range's measures (a measure-row range), else of the cursor's measure,
+    // after them.
+    void DuplicateMeasures();
+    // Settles the sequencer phrase editors (as before a measure edit), then records the command;
+    // a refused one shows its message. Answers whether it was recorded.
+    bool RecordSettled(const std::function<std::unique_ptr<TCommand>()>& make);
     // Opens the in-place editor on the text of the cursor's step.
     void EditText();
     // Ends the in-place editor: with `keep` its text is set (an empty one removes the entry).

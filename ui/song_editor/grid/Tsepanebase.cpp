@@ -87,6 +87,7 @@ void TSEPaneBase::SetCursorRow(int kind)
 
 void TSEPaneBase::PlaceCursor(int kind, int index, int step)
 {
+    range_.Clear();
     cursor_.kind = kind;
     cursor_.index = index;
     cursor_.step = step;
@@ -106,6 +107,7 @@ void TSEPaneBase::KeepCursorValid()
 
 void TSEPaneBase::CursorDown()
 {
+    range_.Clear();
     cursor_.Down(TrackCounts());
     ActivatePaletteForRow();
 
@@ -125,6 +127,7 @@ void TSEPaneBase::CursorDown()
 
 void TSEPaneBase::CursorUp()
 {
+    range_.Clear();
     cursor_.Up(TrackCounts());
     ActivatePaletteForRow();
 
@@ -147,6 +150,7 @@ void TSEPaneBase::CursorUp()
 
 void TSEPaneBase::CursorRight()
 {
+    range_.Clear();
     cursor_.step = std::min(cursor_.step + 1, SongLength());
     const TSERect& area = metrics_.area;
     int& firstStep = metrics_.firstStep;
@@ -165,6 +169,7 @@ void TSEPaneBase::CursorRight()
 
 void TSEPaneBase::CursorLeft()
 {
+    range_.Clear();
     cursor_.step = std::max(cursor_.step - 1, 0);
     int& firstStep = metrics_.firstStep;
     while (XOfStep(cursor_.step) < metrics_.area.left + metrics_.titleWidth && firstStep > 0) {
@@ -241,6 +246,7 @@ void TSEPaneBase::ClickAt(int x, int y)
 {
     const TSEHit hit = HitTest(x, y);
     if (hit.result == TSEHitResult::Nothing) return;
+    range_.Clear();
     CommitDigits();
     cursor_.kind = hit.kind;
     cursor_.index = hit.index < 0 ? 0 : hit.index;
@@ -256,3 +262,30 @@ void TSEPaneBase::DoubleClickAt(int x, int y)
     if (hit.result != TSEHitResult::Data || hit.kind != kSEKindSequencer) return;
     window_->OpenPhraseAtStep(TSong::kSequenceBase + hit.index, hit.step);
 }
+
+// ---- range ----
+
+void TSEPaneBase::ExtendRange(void (TSEPaneBase::*move)())
+{
+    TSEGridRange kept = range_;
+    kept.Begin(cursor_);
+    (this->*move)();
+    range_ = kept;
+}
+
+void TSEPaneBase::DragRangeTo(int x, int y)
+{
+    const TSEHit hit = HitTest(x, y);
+    if (hit.result == TSEHitResult::Nothing || hit.result == TSEHitResult::Title) return;
+    range_.Begin(cursor_);
+    // On the measure row the range takes whole measures over every row; elsewhere the rows it crosses.
+    const int kind = range_.AnchorKind() == kSEKindMeasure ? kSEKindMeasure : hit.kind;
+    if (kind != kSEKindMeasure && !SongRowOf(kind, hit.index)) return;
+    if (TSEGridCursor::IsTrackKind(kind) && hit.index < 0) return;
+    cursor_.kind = kind;
+    cursor_.index = kind == kSEKindMeasure ? 0 : hit.index;
+    cursor_.step = std::clamp(hit.step, 0, SongLength());
+    window_->RepaintGrid();
+}
+
+TSongRange TSEPaneBase::SelectedRange() const { return range_.ToSongRange(*song_, cursor_); }

@@ -24,6 +24,7 @@
 #include "ui/song_editor/grid/Tsegridcursor.h"
 #include "ui/song_editor/grid/Tsegridgeometry.h"
 #include "ui/song_editor/grid/Tsegridmetrics.h"
+#include "ui/song_editor/grid/Tsegridrange.h"
 #include "ui/song_editor/grid/Tseline.h"
 
 class TArrangerTrack;
@@ -126,10 +127,21 @@ public:
     int GetDigitTimeout() const { return cursor_.DigitTimeout(); }
     const std::string& GetDigits() const { return cursor_.Digits(); }
 
+    // The range (Tsegridrange.h): plain cursor moves and clicks clear it. ExtendRange runs one of
+    // the cursor moves keeping the range (started at the cursor when there is none); DragRangeTo
+    // moves the cursor to the cell under the mouse, the range's anchor where the drag began.
+    const TSEGridRange& Range() const { return range_; }
+    void ClearRange() { range_.Clear(); }
+    void ExtendRange(void (TSEPaneBase::*move)());
+    void DragRangeTo(int x, int y);
+    // The range on the song's rows and steps; empty when there is none.
+    TSongRange SelectedRange() const;
+
 private:
     TSETrackCounts TrackCounts() const;
     int TrackCount(int kind) const { return TSEGridCursor::TrackCount(TrackCounts(), kind); }
     void ActivatePaletteForRow();
+    void DrawRange(TSECanvas& canvas) const;
     void RepaintAfterHorizontalMove();
     void RemoveArrangeSceneAtCursor();
 
@@ -138,6 +150,7 @@ private:
     TSEGridMetrics metrics_;
     TSEGridGeometry geometry_;
     TSEGridCursor cursor_;
+    TSEGridRange range_;
     TSELines topLines_;
     TSELines scrollLines_;
     int scrollTop_ = 0;

@@ -12,6 +12,7 @@ void TSEPaneBase::Draw(QImage& bitmap)
     canvas.FillRect(metrics_.area, clWhite);
     topLines_.Draw(canvas);
     scrollLines_.Draw(canvas);
+    DrawRange(canvas);
 
     // The caret and the digits show only while the cursor's cell is in the data area.
     const TSELine* line = CursorLine();
@@ -50,4 +51,21 @@ void TSEPaneBase::BlinkTick(QImage& bitmap)
         window_->RepaintGridRect(caretRect_.left + 1, caretRect_.top + 1, caretRect_.right + 1, caretRect_.bottom + 1);
     }
     if (cursor_.DigitTimeoutStep()) CommitDigits();
+}
+
+void TSEPaneBase::DrawRange(TSECanvas& canvas) const
+{
+    const TSongRange range = SelectedRange();
+    if (range.Empty()) return;
+    const int left = std::max(XOfStep(range.first), metrics_.area.left + metrics_.titleWidth + 1);
+    const int right = std::min(XOfStep(range.End()), metrics_.area.right);
+    if (left >= right) return;
+    QPainter& painter = canvas.Painter();
+    const QColor highlight(51, 153, 255, 80);
+    for (const TSELines* lines : {&topLines_, &scrollLines_}) {
+        for (const TSELine* line = lines->First(); line; line = line->Next()) {
+            if (line->rect.top < 0 || !TSEGridRange::Covers(range, line->kind, line->index)) continue;
+            painter.fillRect(QRect(left, line->rect.top, right - left, line->rect.Height()), highlight);
+        }
+    }
 }
