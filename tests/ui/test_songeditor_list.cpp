@@ -236,10 +236,12 @@ TEST_F(PhraseListTest, EditStatesFollowTheListOnlyWhileItIsActive) {
     EXPECT_FALSE(editor->MitUndo->isEnabled());
     EXPECT_EQ(editor->MitUndo->text(), QStringLiteral("元に戻す(&U)"));
 
-    // The grid's key proxy active: the three keep their states, and Copy does nothing.
+    // The grid's key proxy active: the items act on the grid's range, and there is none; Copy
+    // does nothing.
     editor->CmbSongEditor->setFocus();
     editor->MitEditClick();
-    EXPECT_TRUE(editor->MitCopy->isEnabled());
+    EXPECT_FALSE(editor->MitCut->isEnabled());
+    EXPECT_FALSE(editor->MitCopy->isEnabled());
     editor->MitCopy->trigger();
     EXPECT_EQ(editor->ClipboardKind(), kSongClipNone);
 
