@@ -23,7 +23,7 @@
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/ccroll/Tpeccroll.h"
 #include "ui/phrase_editor/Tpeeditmenu.h"
-#include "ui/phrase_editor/Tpeformat.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 #include "ui/phrase_editor/properties/Tpepropertypane.h"

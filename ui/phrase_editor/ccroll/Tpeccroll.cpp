@@ -12,7 +12,7 @@
 #include "song/Tcmdphrase.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/ccroll/Tpeccrollpaint.h"
-#include "ui/phrase_editor/Tpeformat.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "song/Tcmdphrase.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeformat.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 TPEPianoRoll::TPEPianoRoll(TPEOwner& editor)

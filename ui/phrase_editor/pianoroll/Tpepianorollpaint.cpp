@@ -9,7 +9,7 @@
 #include "model/Tphrase.h"
 #include "song/Tsong.h"
 #include "ui/common/Tfonts.h"
-#include "ui/phrase_editor/Tpeformat.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/roll/Tperollinputwidget.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "ui/common/Tdialogs.h"
-#include "ui/phrase_editor/Tpeformat.h"
+#include "ui/common/Tformat.h"
 #include "ui/phrase_editor/Tpeowner.h"
 
 bool ConfirmLeftRoll(TDialogs& dialogs, TRollKeyEditCountdown& countdown, const std::string& text,

@@ -1,10 +1,10 @@
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
 
-#include "ui/phrase_editor/Tpeformat.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
+#include "ui/common/Tformat.h"
 
 namespace {
 
