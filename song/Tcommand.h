@@ -43,6 +43,9 @@ public:
     // again, and recording after undoing past the mark loses the mark until the next save.
     void MarkSaved() { saved_ = current_; }
     bool IsAtSaved() const { return saved_ == current_; }
+    // Loses the saved mark, as after cutting it away: a document built from something other than
+    // its own file (an imported one) stays modified until it is saved, whatever is undone.
+    void LoseSavedMark() { saved_ = kLost; }
 
     int Count() const { return static_cast<int>(commands_.size()); }
     int Current() const { return current_; }
