@@ -316,7 +316,7 @@ TEST_F(SmfImportTest, TheDegreeConversionFromTheTrackMenuIsUndoable) {
 }
 
 TEST_F(SmfImportTest, ATrackWithNothingToConvertSaysSo) {
-    // A chromatic run in C major: no note after the first is a scale tone.
+    // Black keys only, read without harmony against the default C major: no note is a scale tone.
     TSmfContent content;
     content.signatures.push_back({0, 4, 4});
     content.tempos.push_back({0, 120});
