@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kDrumChannel = 9;
 constexpr double kMissingTonePenalty = 0.15;
 constexpr double kRootBassBonus = 0.15;
 constexpr double kToneBassBonus = 0.05;

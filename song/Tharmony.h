@@ -24,6 +24,9 @@
 
 class TSong;
 
+// The General MIDI drum channel: its tracks take no part in the harmony.
+inline constexpr int kDrumChannel = 9;
+
 enum class TChordResolution { Beat, Half, Measure };
 
 // "beat", "half", "measure".

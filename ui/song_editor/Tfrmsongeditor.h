@@ -14,6 +14,7 @@
 //                         timer, and what the grid and the palettes ask of the window
 //   Tfrmsongeditor_file.cpp        the song's file: new, open, save, save as, the caption, the question
 //                         before the song is replaced or the program ends
+//   Tfrmsongeditor_smfimport.cpp   SMF import with its analysis dialog (Tfrmsmfimport.*)
 #include <QImage>
 #include <QMainWindow>
 #include <array>
@@ -205,6 +206,16 @@ public:
     // song's own (Yes saves first). Answers whether to go on.
     bool SongCloseQuery();
 
+    // ---- Standard MIDI File import (Tfrmsongeditor_smfimport.cpp) ----
+    // "SMFインポート(&I)...": the song's question as before opening, the file, then ImportSmfSong.
+    void MitSmfImportClick();
+    // Reads the file, asks for the analysis (TFrmSmfImport) and puts the imported song in place of
+    // the song: unsaved, without a file, with empty histories; the import's report follows as one
+    // message. A file that cannot be read shows why and the song stays as it was; so does a
+    // Cancel in the dialog. Answers whether the song was replaced.
+    bool ImportSmfSong(const std::string& path);
+    QAction* MitSmfImport = nullptr;
+
     // ---- controls (named as the form's components) ----
     QWidget* Client = nullptr;  // the form's client area (below the menu bar)
     QWidget* PnlPhrasePallet = nullptr;
@@ -312,6 +323,9 @@ private:
     bool RangePaste();
     void RangeDelete(const char* name);
     void MitTransposeClick();
+
+    // Tfrmsongeditor_smfimport.cpp
+    void BuildSmfImportItem();
 
     // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();

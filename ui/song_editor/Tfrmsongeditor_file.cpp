@@ -47,6 +47,7 @@ void TFrmSongEditor::BuildFileMenu() {
     connect(MitOpen, &QAction::triggered, this, &TFrmSongEditor::MitOpenClick);
     connect(MitSave, &QAction::triggered, this, [this] { MitSaveClick(); });
     connect(MitSaveAs, &QAction::triggered, this, [this] { MitSaveAsClick(); });
+    BuildSmfImportItem();
     UpdateCaption();
 }
 

@@ -13,6 +13,7 @@
 #include "model/Tqverr.h"
 #include "song/Tcmdrange.h"
 #include "song/Tcmdstructure.h"
+#include "song/Tharmony.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tformat.h"
@@ -312,7 +313,43 @@ QMenu* TSEStructMenu::BuildTrackMenu(int kind, int index) {
     menu->addSeparator();
     item("MitTrkUp", "上へ移動(&U)", onTrack && index > 0, [this] { MoveTrack(true); });
     item("MitTrkDown", "下へ移動(&W)", onTrack && index + 1 < count, [this] { MoveTrack(false); });
+    // Drums have no pitch to follow a chord.
+    AddDegreeMenu(menu, onTrack && KindOfRow(kind) == TTrackKind::Sequencer &&
+                            Song().getSequencerTrack(index)->GetChannel() != kDrumChannel);
     return menu;
+}
+
+// ---- degree conversion ----
+
+void TSEStructMenu::AddDegreeMenu(QMenu* menu, bool onSequencerTrack) {
+    menu->addSeparator();
+    QMenu* sub = menu->addMenu(QStringLiteral("度数変換(&G)"));
+    sub->setObjectName(QStringLiteral("MitTrkDegree"));
+    sub->setEnabled(onSequencerTrack);
+    connect(AddItem(sub, "MitTrkDegreeChord", QStringLiteral("コードトーン(&C)")), &QAction::triggered, this,
+            [this] { ConvertToDegrees(TDegreeMode::ChordTone); });
+    connect(AddItem(sub, "MitTrkDegreeScale", QStringLiteral("スケールトーン(&S)")), &QAction::triggered, this,
+            [this] { ConvertToDegrees(TDegreeMode::ScaleTone); });
+}
+
+void TSEStructMenu::ConvertToDegrees(TDegreeMode mode) {
+    TTrackKind kind;
+    int index;
+    if (!CursorTrack(kind, index) || kind != TTrackKind::Sequencer) return;
+    // An editor's unsaved edits of the track's phrase go into the song first (or are given up).
+    if (!SettleSequenceEditors()) return;
+    std::unique_ptr<TCmdDegree> command;
+    try {
+        command = std::make_unique<TCmdDegree>(&Song(), index, mode);
+    } catch (const TQvErr& error) {
+        ShowError(error.Message());
+        return;
+    }
+    if (command->ConvertedSegments() == 0) {
+        ShowError("度数で表せる小節がありません。");
+        return;
+    }
+    Record([&] { return std::move(command); });
 }
 
 void TSEStructMenu::ShowPopup(QMenu* menu, const QPoint& globalPos) {

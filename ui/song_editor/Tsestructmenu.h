@@ -9,6 +9,7 @@
 //   text row      Enter or F2: edit the step's text in place
 //   track rows    Insert: add a track of the row's kind after it   Ctrl+Delete: remove the track
 //                 F2: rename   Ctrl+Up / Ctrl+Down: move the track within its group
+// The track menu of a sequencer track (not on the drum channel) also offers the degree conversion.
 // Double clicks: a track's channel box sets the channel, its name renames it, a measure box opens
 // the signature menu, a step of the text row edits its text.
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "song/Tcmddegree.h"
 #include "song/Tmiditrack.h"
 #include "ui/common/Tvclkeys.h"
 
@@ -71,6 +73,11 @@ public:
     // Ends the in-place editor: with `keep` its text is set (an empty one removes the entry).
     void EndTextEdit(bool keep);
 
+    // The cursor's sequencer track turned into phrases in chord tones or scale tones (one measure
+    // a phrase) on a new arranger track, as one undoable command; a track of which no measure can
+    // be converted says so and nothing is recorded.
+    void ConvertToDegrees(TDegreeMode mode);
+
     // Runs a change of the song's history (an undo, a redo, a new command) so that every phrase
     // editor open on a sequencer track keeps editing that track: one whose track moved takes the
     // track's new number, one whose track left the song is closed, and one holding no edits of its
@@ -96,6 +103,7 @@ private:
     QMenu* BuildTrackMenu(int kind, int index);
     QMenu* BuildMeasureMenu();
     QMenu* BuildTimesMenu(QMenu* parent);
+    void AddDegreeMenu(QMenu* menu, bool onSequencerTrack);
     void ShowPopup(QMenu* menu, const QPoint& globalPos);
     void ShowError(const std::string& message);
 
