@@ -203,6 +203,18 @@ int16_t TMidiOut::CurrentTempo() const {
 
 std::optional<TMidiOut::Clock::time_point> TMidiOut::TimeOfTick(int tick) const {
     std::lock_guard<std::mutex> lock(clockMutex_);
+    return timeOfTickLocked(tick);
+}
+
+void TMidiOut::RewindTickCount(int fromTick, int toTick, int16_t tempo, const std::vector<TTempoChange>& changes) {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    const std::optional<Clock::time_point> seam = timeOfTickLocked(fromTick);
+    if (!seam || *seam == Clock::time_point::max()) return;
+    increment_ = tempo * 48.0 * timerPeriod_ / 60000.0;
+    startLocked(*seam, toTick, tempo, changes);
+}
+
+std::optional<TMidiOut::Clock::time_point> TMidiOut::timeOfTickLocked(int tick) const {
     if (!running_) return std::nullopt;
     if (position_ >= tick) return start_;
     // The last stretch that starts at or before the tick.

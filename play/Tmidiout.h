@@ -65,6 +65,10 @@ public:
     // The same, changing the rate when the clock reaches each change's tick (ascending ticks;
     // changes at or before the start position are ignored, of several at one tick the last wins).
     void BeginTickCount(int16_t tempo, const std::vector<TTempoChange>& changes);
+    // Loop play: the running clock goes back from fromTick to toTick at the very moment it reached
+    // fromTick (so no time is lost or gained at the seam), on at tempo with the changes. Call it
+    // once the clock has reached fromTick. Does nothing when the clock does not run.
+    void RewindTickCount(int fromTick, int toTick, int16_t tempo, const std::vector<TTempoChange>& changes);
     // Stops the clock; the tick keeps its last value. Harmless when it does not run.
     void EndTickCount();
     int GetTick() const;
@@ -94,6 +98,7 @@ private:
     };
     void startLocked(Clock::time_point t, double position, int16_t tempo, const std::vector<TTempoChange>& changes);
     const Segment& segmentAtLocked(int64_t ns) const;
+    std::optional<Clock::time_point> timeOfTickLocked(int tick) const;
     int64_t elapsedNsLocked(Clock::time_point t) const;
     double positionAtLocked(Clock::time_point t) const;
     int currentTickLocked(Clock::time_point t) const;

@@ -120,6 +120,11 @@ struct TPlayList {
     std::vector<TTempoChange> tempoChanges;  // ascending ticks, all after the start tick
     std::vector<TTimedMsg> events;           // in sending order
     std::vector<uint8_t> endChannels;        // ascending
+    // Loop play: when the clock reaches loopEnd (after the start tick) play goes on from the start
+    // tick again, at the start tempo with the same changes and no time lost, loopResend going out
+    // first; 0 plays the list once.
+    int32_t loopEnd = 0;
+    std::vector<uint32_t> loopResend;
 };
 
 // Test play of a phrase: its set-up block, its test tempo throughout, its events on its play

@@ -81,8 +81,8 @@ void sortEvents(std::vector<TSongEvent>& events) {
 
 class TSongEventBuilder {
 public:
-    TSongEventBuilder(const TSong& song, int startTick, TSongEvents& out)
-        : song_(song), S_(startTick), T_(kTicksPerStep * song.getTotalEighths()), out_(out) {}
+    TSongEventBuilder(const TSong& song, int startTick, const TSongEventOptions& options, TSongEvents& out)
+        : song_(song), S_(startTick), T_(cutTick(song, options.endTick)), options_(options), out_(out) {}
 
     void Build() {
         out_.startTick = S_;
@@ -91,14 +91,14 @@ public:
             const TSequencerTrack* t = song_.getSequencerTrack(i);
             addTrack(TSongTrackInfo::Sequencer, i, *t);
             std::vector<TSpan> spans;
-            if (t->GetPhrase()) spans.push_back({0, T_, t->GetPhrase()});
+            if (t->GetPhrase()) spans.push_back({0, T_, own(TSong::kSequenceBase + i, t->GetPhrase())});
             playTrack(spans, true);
         }
         for (int i = 0; i < song_.getArrangerTrackCount(); ++i) {
             const TArrangerTrack* t = song_.getArrangerTrack(i);
             addTrack(TSongTrackInfo::Arranger, i, *t);
             playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
-                          return index < TSong::kLibraryEnd ? song_.GetPhrase(index) : nullptr;
+                          return index < TSong::kLibraryEnd ? own(index, song_.GetPhrase(index)) : nullptr;
                       }),
                       false);
         }
@@ -107,7 +107,7 @@ public:
             addTrack(TSongTrackInfo::Rhythm, i, *t);
             playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
                           return index < TSong::kRhythmEnd - TSong::kRhythmBase
-                                     ? song_.GetPhrase(TSong::kRhythmBase + index)
+                                     ? own(TSong::kRhythmBase + index, song_.GetPhrase(TSong::kRhythmBase + index))
                                      : nullptr;
                       }),
                       false);
@@ -126,8 +126,24 @@ public:
     }
 
 private:
+    static int cutTick(const TSong& song, int endTick) {
+        const int end = kTicksPerStep * song.getTotalEighths();
+        return endTick >= 0 ? std::min(end, endTick) : end;
+    }
+
+    // The phrase that plays for a number: the given one in place of the song's.
+    const TPhrase* own(int number, const TPhrase* phrase) const {
+        return number == options_.phraseNumber && options_.phrase ? options_.phrase : phrase;
+    }
+
+    // Whether a span's phrase sends anything.
+    bool audible(const TPhrase& phrase) const {
+        return !options_.onlyPhrase || (options_.phrase && &phrase == options_.phrase);
+    }
+
     void addTrack(TSongTrackInfo::Kind kind, int index, const TMidiTrack& track) {
-        out_.tracks.push_back({kind, index, static_cast<uint8_t>(track.GetChannel() & 0x0F), track.GetName(), false});
+        out_.tracks.push_back({kind, index, static_cast<uint8_t>(track.GetChannel() & 0x0F), track.GetName(), false,
+                               track.GetMute(), track.GetSolo()});
         track_ = static_cast<uint16_t>(out_.tracks.size() - 1);
         channel_ = out_.tracks.back().channel;
     }
@@ -176,7 +192,7 @@ private:
         // The first phrase: the one whose span holds the start tick, else the first after it.
         std::size_t first = spans.size();
         for (std::size_t i = 0; i < spans.size(); ++i) {
-            if (spans[i].end > S_) {
+            if (spans[i].end > S_ && audible(*spans[i].phrase)) {
                 first = i;
                 break;
             }
@@ -185,6 +201,10 @@ private:
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const TSpan& span = spans[i];
             const TPhrase& phrase = *span.phrase;
+            if (!audible(phrase)) {
+                if (sequencer) playTempo(span, prepared(&phrase, span.end).cc[CCKindTempo]);
+                continue;
+            }
             if (i != first && span.start > S_ && phrase.GetInitValEnable()) {
                 TCCStartValues own;
                 for (int kind = 0; kind < kCCMessageKindCount; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
@@ -310,6 +330,7 @@ private:
     const TSong& song_;
     const int S_;
     const int T_;
+    const TSongEventOptions& options_;
     TSongEvents& out_;
     uint16_t track_ = 0;
     uint8_t channel_ = 0;
@@ -322,10 +343,98 @@ private:
 
 }  // namespace
 
-TSongEvents buildSongEvents(const TSong& song, int startTick) {
+TSongEvents buildSongEvents(const TSong& song, int startTick) { return buildSongEvents(song, startTick, {}); }
+
+TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOptions& options) {
     TSongEvents out;
-    TSongEventBuilder(song, startTick, out).Build();
+    TSongEventBuilder(song, startTick, options, out).Build();
     return out;
+}
+
+void dropSilencedTracks(TSongEvents& events) {
+    const bool anySolo = std::any_of(events.tracks.begin(), events.tracks.end(), [](const TSongTrackInfo& t) { return t.solo; });
+    std::vector<bool> silent(events.tracks.size());
+    for (std::size_t i = 0; i < events.tracks.size(); ++i) {
+        TSongTrackInfo& t = events.tracks[i];
+        silent[i] = t.mute || (anySolo && !t.solo);
+        if (silent[i]) t.sends = false;
+    }
+    std::erase_if(events.events, [&](const TSongEvent& e) { return e.cls != TSongEvent::Tempo && silent[e.track]; });
+    std::erase_if(events.setup, [&](const TSongTrackSetup& s) { return silent[s.track]; });
+    std::array<bool, 16> used{};
+    for (const TSongTrackInfo& t : events.tracks) {
+        if (t.sends) used[t.channel & 0x0F] = true;
+    }
+    events.endChannels.clear();
+    for (uint8_t ch = 0; ch < 16; ++ch) {
+        if (used[ch]) events.endChannels.push_back(ch);
+    }
+}
+
+TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick) {
+    TSongEventOptions options;
+    options.endTick = endTick;
+    TSongEvents events = buildSongEvents(song, startTick, options);
+    dropSilencedTracks(events);
+    TPlayList list = songPlayList(events);
+    const int end = std::min(endTick, events.songEnd);
+    if (end <= startTick) return list;
+    // The turn lasts until its end even when its last message comes earlier.
+    list.events.push_back({end, 0});
+    list.loopEnd = end;
+    // The controllers in force at the start: the set-up's control changes and pitch bends,
+    // without bank selects.
+    for (const TSongTrackSetup& setup : events.setup) {
+        for (uint32_t msg : setup.msgs) {
+            const uint8_t status = msg & 0xF0;
+            const uint8_t data1 = (msg >> 8) & 0x7F;
+            if ((status == 0xB0 && data1 != 0 && data1 != 32) || status == 0xE0) list.loopResend.push_back(msg);
+        }
+    }
+    return list;
+}
+
+std::vector<TTempoChange> songTempoMap(const TSong& song) {
+    const int end = kTicksPerStep * song.getTotalEighths();
+    std::vector<std::pair<int, int16_t>> moments;  // stable by track within a tick
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TPhrase* phrase = song.getSequencerTrack(i)->GetPhrase();
+        if (!phrase) continue;
+        for (const TCCMoment& m : phrase->GetCCTrack(CCKindTempo).Expand(end)) {
+            if (m.position >= end) break;
+            moments.emplace_back(std::max(m.position, 0), std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo));
+        }
+    }
+    std::stable_sort(moments.begin(), moments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TTempoChange> map{{0, 120}};
+    for (const auto& [tick, bpm] : moments) {
+        if (map.back().tick == tick) {
+            map.back().tempo = bpm;
+        } else {
+            map.push_back({tick, bpm});
+        }
+    }
+    return map;
+}
+
+int firstSpanTickOf(const TSong& song, int phraseNumber) {
+    const int steps = song.getTotalEighths();
+    int first = -1;
+    const auto scan = [&](const auto& track, int index) {
+        for (int k = 0; k < std::min(steps, track.GetStepCount()); ++k) {
+            const auto* scene = track.GetScene(k);
+            if (scene && scene->GetPhraseIndex() == index) {
+                if (first < 0 || k * kTicksPerStep < first) first = k * kTicksPerStep;
+                return;
+            }
+        }
+    };
+    if (phraseNumber >= 0 && phraseNumber < TSong::kLibraryEnd) {
+        for (int i = 0; i < song.getArrangerTrackCount(); ++i) scan(*song.getArrangerTrack(i), phraseNumber);
+    } else if (phraseNumber >= TSong::kRhythmBase && phraseNumber < TSong::kRhythmEnd) {
+        for (int i = 0; i < song.getRhythmTrackCount(); ++i) scan(*song.getRhythmTrack(i), phraseNumber - TSong::kRhythmBase);
+    }
+    return first;
 }
 
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events) {

@@ -14,6 +14,7 @@
 
 #include "play/Tplayeventtrack.h"
 
+class TPhrase;
 class TSong;
 
 struct TSongEvent {
@@ -36,6 +37,8 @@ struct TSongTrackInfo {
     uint8_t channel;  // 0..15
     std::string name;
     bool sends = false;  // sends anything: set-up, span set-up or events
+    bool mute = false;   // the track's listening switches
+    bool solo = false;
 };
 
 struct TSongTrackSetup {
@@ -55,6 +58,38 @@ struct TSongEvents {
 
 // The song's events from startTick on. Raises what the phrases' scale and chord look-ups raise.
 TSongEvents buildSongEvents(const TSong& song, int startTick);
+
+struct TSongEventOptions {
+    // The end of what plays: everything is cut there as if the song ended there (notes sounding
+    // then are released at it); -1 for the song's end.
+    int endTick = -1;
+    // A phrase that plays in place of the song's phrase of this number (a library or rhythm slot,
+    // or 2000 + a sequencer track's index): the edits of a phrase editor not written back yet.
+    int phraseNumber = -1;
+    const TPhrase* phrase = nullptr;
+    // Only the spans of phraseNumber send anything (the tempo changes still apply).
+    bool onlyPhrase = false;
+};
+
+// The same with the options above. endTick <= startTick plays nothing.
+TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOptions& options);
+
+// What song play sends of the events: a muted track, and while any track is soloed every track
+// that is not, send nothing (its set-up, span set-ups and messages are dropped, tempo changes
+// stay); the end channels are those of the tracks that still send.
+void dropSilencedTracks(TSongEvents& events);
+
+// Loop play of [startTick, endTick): one turn of the song's events cut at endTick (silenced
+// tracks dropped), with the list's loop fields set so the play thread plays it again and again.
+TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick);
+
+// The song's tempo map as song play from the start uses it: the start tempo at tick 0, then each
+// tempo change before the song's end (of several at one tick the last track's), in tick order.
+std::vector<TTempoChange> songTempoMap(const TSong& song);
+
+// The first tick of a phrase number's first span on the song's arranger or rhythm tracks, or -1
+// when no scene places it before the song's end.
+int firstSpanTickOf(const TSong& song, int phraseNumber);
 
 // General MIDI System On, pause 300, then each track's set-up followed by a pause of 10.
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);

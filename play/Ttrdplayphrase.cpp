@@ -110,7 +110,17 @@ void TTrdPlayPhrase::Execute() {
     long sent = 0;
     long wakeups = 0;
     auto next = events.begin();
-    while (next != events.end() && !stopped_.load()) {
+    const bool loop = list.loopEnd > startTick_ && !events.empty();
+    while (!stopped_.load()) {
+        if (next == events.end()) {
+            if (!loop) break;
+            // The turn's last message was due at loopEnd: the next turn starts at that moment.
+            midiOut_.RewindTickCount(list.loopEnd, startTick_, list.tempo, list.tempoChanges);
+            for (uint32_t msg : list.loopResend) midiOut_.ShortMsg(msg);
+            sent += static_cast<long>(list.loopResend.size());
+            next = events.begin();
+            lastTick_.store(-1);
+        }
         const int now = midiOut_.GetTick();
         if (now != lastTick_.load()) {
             lastTick_.store(now);

@@ -63,6 +63,7 @@ void ApplyValue(TSong& song, const T* value, At at, Store store, MakeEmpty makeE
 std::string ArrangePlaceDescription(int phraseIndex) { return Format02("フレーズ(%02d)の配置", phraseIndex); }
 std::string ArrangeRemoveDescription(int phraseIndex) { return Format02("フレーズ(%02d)の除去", phraseIndex); }
 std::string RhythmPlaceDescription(int phraseIndex) { return Format02("リズム(%02d)の配置", phraseIndex); }
+std::string RhythmRemoveDescription(int phraseIndex) { return Format02("リズム(%02d)の除去", phraseIndex); }
 
 std::string ScaleSetDescription(const TScaleScene& scene)
 {

@@ -22,10 +22,11 @@ inline constexpr const char* kDescPhraseDelete = "フレーズの削除";
 inline constexpr const char* kDescPhraseUpdate = "フレーズの更新";
 inline constexpr const char* kDescScaleSceneDelete = "スケールシーン削除";
 inline constexpr const char* kDescChordSceneDelete = "コードシーン削除";
-// "フレーズ(05)の配置", "フレーズ(05)の除去", "リズム(05)の配置".
+// "フレーズ(05)の配置", "フレーズ(05)の除去", "リズム(05)の配置", "リズム(05)の除去".
 std::string ArrangePlaceDescription(int phraseIndex);
 std::string ArrangeRemoveDescription(int phraseIndex);
 std::string RhythmPlaceDescription(int phraseIndex);
+std::string RhythmRemoveDescription(int phraseIndex);
 // Root name, scale name and "スケールに設定" ("DN MINORスケールに設定").
 std::string ScaleSetDescription(const TScaleScene& scene);
 // Root name, chord name and "コードに設定" ("Am7コードに設定").

@@ -128,6 +128,19 @@ std::string TrackKindName(TTrackKind kind)
 
 int DefaultTrackChannel(TTrackKind kind) { return kind == TTrackKind::Rhythm ? 9 : 0; }
 
+int FreeTrackChannel(const TSong& song, TTrackKind kind)
+{
+    std::array<bool, 16> used{};
+    for (const TTrackKind k : {TTrackKind::Sequencer, TTrackKind::Arranger, TTrackKind::Rhythm}) {
+        for (int i = 0; i < song.getTrackCount(k); ++i) used[song.getTrack(k, i)->GetChannel() & 0x0F] = true;
+    }
+    if (kind == TTrackKind::Rhythm && !used[9]) return 9;
+    for (int ch = 0; ch < 16; ++ch) {
+        if (ch != 9 && !used[static_cast<size_t>(ch)]) return ch;
+    }
+    return used[9] ? DefaultTrackChannel(kind) : 9;
+}
+
 bool SongHasContentIn(const TSong& song, int first, int count)
 {
     if (count <= 0) return false;

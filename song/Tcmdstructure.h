@@ -27,6 +27,9 @@ inline constexpr int kMaxMeasures = 9999;  // a song's measures in all
 std::string TrackKindName(TTrackKind kind);
 // The channel a new track of the kind starts on: 9 (the drums' channel) for a rhythm track, else 0.
 int DefaultTrackChannel(TTrackKind kind);
+// The channel a track added to the song takes: the lowest one no track of the song uses, a rhythm
+// track 9 first and the other tracks 9 last; DefaultTrackChannel when every channel is in use.
+int FreeTrackChannel(const TSong& song, TTrackKind kind);
 // Whether the steps first..first + count - 1 hold a text or a scene, or a sequencer phrase has a
 // note or control change starting in their ticks: what a measure edit over them would delete.
 bool SongHasContentIn(const TSong& song, int first, int count);

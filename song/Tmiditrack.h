@@ -32,12 +32,20 @@ public:
     bool GetSecondMark() const { return secondMark_; }
     void SetFirstMark(bool on) { firstMark_ = on; }
     void SetSecondMark(bool on) { secondMark_ = on; }
+    // Listening switches: a muted track, and while any track is soloed every track that is not,
+    // sends nothing in song play (the SMF export keeps every track).
+    bool GetMute() const { return mute_; }
+    bool GetSolo() const { return solo_; }
+    void SetMute(bool on) { mute_ = on; }
+    void SetSolo(bool on) { solo_ = on; }
 
 private:
     TSong* song_;  // not owned
     uint8_t channel_ = 0;
     bool firstMark_ = false;
     bool secondMark_ = false;
+    bool mute_ = false;
+    bool solo_ = false;
 };
 
 // Owns a type-3 phrase whose rows are MIDI note numbers and whose ticks count from the song start;

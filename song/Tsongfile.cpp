@@ -37,10 +37,17 @@ std::string oneLine(std::string_view text) {
     return s;
 }
 
+// The listening switches of the track before, only when one is on: an older reader skips the line.
+void writeListening(std::string& out, const TMidiTrack& track) {
+    if (track.GetMute() || track.GetSolo())
+        out += std::string(SongListeningKey) + " " + num(track.GetMute()) + "," + num(track.GetSolo()) + "\r\n";
+}
+
 template <class Track>
 void writeSceneTrack(std::string& out, const char* key, const Track& track) {
     out += std::string(key) + " " + QuoteItem(oneLine(track.GetName())) + "," + num(track.GetChannel()) + "," +
            num(track.GetFirstMark()) + "," + num(track.GetSecondMark()) + "\r\n";
+    writeListening(out, track);
     for (int step = 0; step < track.GetStepCount(); ++step)
         if (const auto* scene = track.GetScene(step))
             out += "Scene " + num(step) + "," + num(scene->GetPhraseIndex()) + "\r\n";
@@ -215,6 +222,7 @@ private:
         }
         if ((key == "ArrangerTrack" || key == "RhythmTrack") && n == 5) {
             sceneTrack_ = SceneTrack::Refused;  // its scenes are skipped unless the header is good
+            lastTrack_ = nullptr;
             const long long tracks = song_->getArrangerTrackCount() + song_->getRhythmTrackCount() + 1;
             if (tracks * song_->getStepCount() > SongMaxSceneEntries) return false;
             if (key == "ArrangerTrack") {
@@ -222,12 +230,14 @@ private:
                 if (!track) return false;
                 track->SetName(it[1]);
                 arranger_ = song_->addArrangerTrack(std::move(track));
+                lastTrack_ = arranger_;
                 sceneTrack_ = SceneTrack::Arranger;
             } else {
                 auto track = trackHeader<TRhythmTrack>(it, 2);
                 if (!track) return false;
                 track->SetName(it[1]);
                 rhythm_ = song_->addRhythmTrack(std::move(track));
+                lastTrack_ = rhythm_;
                 sceneTrack_ = SceneTrack::Rhythm;
             }
             return true;
@@ -246,6 +256,15 @@ private:
                 return true;
             }
             return false;
+        }
+        if (key == SongListeningKey && n == 3) {
+            const auto mute = number(it[1]);
+            const auto solo = number(it[2]);
+            if (!lastTrack_ || !mute || !solo || *mute < 0 || *mute > 1 || *solo < 0 || *solo > 1) return false;
+            lastTrack_->SetMute(*mute != 0);
+            lastTrack_->SetSolo(*solo != 0);
+            lastTrack_ = nullptr;  // one line per track
+            return true;
         }
         if (key == BeginPhraseLine && n == 1) {
             // A body without its header line: read past it.
@@ -302,6 +321,7 @@ private:
 
     void beginBlock(const std::string& line, int lineNumber) {
         dropBlock();
+        lastTrack_ = nullptr;
         blockHeader_ = line;
         blockHeaderNumber_ = lineNumber;
         stage_ = Stage::BlockBegin;
@@ -340,7 +360,7 @@ private:
                 if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
             }
             if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
-            if (blockTrack_) song_->addSequencerTrack(std::move(blockTrack_));
+            if (blockTrack_) lastTrack_ = song_->addSequencerTrack(std::move(blockTrack_));
         }
         dropBlock();
     }
@@ -364,6 +384,7 @@ private:
     SceneTrack sceneTrack_ = SceneTrack::None;
     TArrangerTrack* arranger_ = nullptr;
     TRhythmTrack* rhythm_ = nullptr;
+    TMidiTrack* lastTrack_ = nullptr;  // the track a listening line right after it belongs to
 
     std::string blockHeader_;
     int blockHeaderNumber_ = 0;
@@ -433,6 +454,7 @@ std::string Song2Text(const TSong& song) {
         writePhraseBlock(out,
                          "SequencerTrack " + num(t.GetChannel()) + "," + num(t.GetFirstMark()) + "," + num(t.GetSecondMark()),
                          *t.GetPhrase());
+        writeListening(out, t);
     }
     for (int i = 0; i < song.getArrangerTrackCount(); ++i) writeSceneTrack(out, "ArrangerTrack", *song.getArrangerTrack(i));
     for (int i = 0; i < song.getRhythmTrackCount(); ++i) writeSceneTrack(out, "RhythmTrack", *song.getRhythmTrack(i));

@@ -13,6 +13,10 @@
 //   RhythmTrack "NAME",CH,M1,M2, then Scene S,INDEX
 //   EndSong
 //
+// A track that is muted or soloed has the line "MuteSolo M,S" (0 or 1 each) right after its
+// header line (a sequencer track: after its EndPhrase); without it the track is neither. A reader
+// that does not know the line counts it as skipped and reads the rest.
+//
 // Reading builds a new song; the caller replaces its song only when the whole file was read. A
 // wrong header, a missing EndSong, a line over 255 bytes or a file that cannot be read fail with
 // a message. A line of the body that cannot be used (an unknown key included) is skipped and
@@ -33,6 +37,7 @@ class TToneLookup;
 inline constexpr const char* SongFileExtension = "QVSong";
 inline constexpr const char* SongFileFilter = "ソングファイル (*.QVSong)";
 inline constexpr const char* SongFileErrorCaption = "エラー";
+inline constexpr const char* SongListeningKey = "MuteSolo";
 // Caption of the song's own messages (the skipped lines, the question before new, open and end).
 inline constexpr const char* SongMessageCaption = "クインタバード";
 inline constexpr const char* SongModifiedQuestion = "ソングが更新されています。保存しますか？";

@@ -32,11 +32,11 @@ echo "song editor: window $song"
 sleep 0.5
 
 # A click on the measure row's title puts the cursor there at step 0 and gives the grid the keys;
-# six rows down is the first arranger track (past the text, scale and chord rows and the two
+# seven rows down is the first arranger track (past the tempo, text, scale and chord rows and the two
 # sequencer tracks). Tab takes the focus away so that the caret does not blink in the pictures.
 xdotool mousemove --window "$song" 210 40 click 1
 sleep 0.3
-for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.05; done
+for _ in 1 2 3 4 5 6 7; do xdotool key Down; sleep 0.05; done
 xdotool key Tab
 before=$(grab "$song")
 

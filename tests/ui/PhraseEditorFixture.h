@@ -47,9 +47,18 @@ public:
         return true;
     }
     void TestPlay(QWidget*, TPhrase& phrase, int startTick) override { testPlays.push_back({&phrase, startTick}); }
+    void PlayInSong(QWidget*, const TPhrase& phrase, int phraseNumber, int cursorTick, bool accompaniment) override {
+        songPlays.push_back({&phrase, phraseNumber, cursorTick, accompaniment});
+    }
     void CloseProgram() override { ++closeProgramRequests; }
     void ShowSongEditor() override { ++showSongEditorRequests; }
 
+    struct SongPlay {
+        const TPhrase* phrase;
+        int phraseNumber, cursorTick;
+        bool accompaniment;
+    };
+    std::vector<SongPlay> songPlays;
     TSong song;
     TCommandRecorder songHistory;
     TSynthes tones;
@@ -123,6 +132,7 @@ public:
     }
     void DragRelease(TShiftState) override { calls.push_back("DragRelease"); }
     void PlayFromCursor() override { calls.push_back("PlayFromCursor"); }
+    int CursorTick() const override { return 0; }
     void Cut() override { calls.push_back("Cut"); }
     void Copy() override { calls.push_back("Copy"); }
     void Paste() override { calls.push_back("Paste"); }

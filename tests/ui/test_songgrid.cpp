@@ -39,7 +39,8 @@ TEST_F(SongGridTest, SongWithoutTracksShowsThreeGroupTitlesBelowTheSeparator) {
     struct Expect {
         int kind, index, number, top, bottom;
     };
-    const Expect fixed[] = {{1, 0, 0, 0, 32}, {2, 0, 1, 33, 49}, {3, 0, 2, 50, 66}, {4, 0, 3, 67, 83}, {0, -1, -1, 84, 86}};
+    const Expect fixed[] = {{1, 0, 0, 0, 32},  {8, 0, 1, 33, 49},  {2, 0, 2, 50, 66},
+                            {3, 0, 3, 67, 83}, {4, 0, 4, 84, 100}, {0, -1, -1, 101, 103}};
     const TSELine* l = grid.TopLines().First();
     for (const Expect& e : fixed) {
         ASSERT_NE(l, nullptr);
@@ -51,10 +52,10 @@ TEST_F(SongGridTest, SongWithoutTracksShowsThreeGroupTitlesBelowTheSeparator) {
         l = l->Next();
     }
     EXPECT_EQ(l, nullptr);
-    EXPECT_EQ(grid.GetScrollTop(), 87);
+    EXPECT_EQ(grid.GetScrollTop(), 104);
 
     ASSERT_EQ(grid.ScrollLineCount(), 3);
-    int top = 87;
+    int top = 104;
     int kind = 5;
     for (const TSELine* t = grid.ScrollLines().First(); t != nullptr; t = t->Next()) {
         EXPECT_EQ(t->kind, kind++);
@@ -79,8 +80,8 @@ TEST_F(SongGridTest, TrackRowsAreNumberedInGroupsAndFirstLineHidesTheTopOnes) {
     struct Expect {
         int kind, index, number, top, bottom;
     };
-    const Expect rows[] = {{5, -1, -1, -1, -1}, {5, 0, 4, -1, -1}, {5, 1, 5, 87, 103},   {6, -1, -1, 104, 136},
-                           {6, 0, 6, 137, 153}, {7, -1, -1, 154, 186}, {7, 0, 7, 187, 203}};
+    const Expect rows[] = {{5, -1, -1, -1, -1}, {5, 0, 5, -1, -1}, {5, 1, 6, 104, 120},   {6, -1, -1, 121, 153},
+                           {6, 0, 7, 154, 170}, {7, -1, -1, 171, 203}, {7, 0, 8, 204, 220}};
     const TSELine* l = grid.ScrollLines().First();
     for (const Expect& e : rows) {
         ASSERT_NE(l, nullptr);
@@ -97,7 +98,7 @@ TEST_F(SongGridTest, TrackRowsAreNumberedInGroupsAndFirstLineHidesTheTopOnes) {
     const auto* a0 = dynamic_cast<const TSELineArrange*>(grid.FindLine(6, 0));
     ASSERT_NE(a0, nullptr);
     EXPECT_EQ(a0->TitlePane()->GetTrackName(), "arr0");
-    EXPECT_EQ(a0->DataPane()->rect, (TSERect{161, 137, 600, 153}));
+    EXPECT_EQ(a0->DataPane()->rect, (TSERect{161, 154, 600, 170}));
 }
 
 TEST_F(SongGridTest, HitTestZonesAndTheirPixelBorders) {
@@ -105,7 +106,8 @@ TEST_F(SongGridTest, HitTestZonesAndTheirPixelBorders) {
     SetMeasures({1, 1});
     AddTracks(1, 1, 0);
     Build(600, 400);
-    // Seq title 87..119, S0 120..136, Arr title 137..169, A0 170..186, Rhy title 187..219.
+    // Tempo row 33..49, text row 50..66, chord row 84..100, separator 101..103; Seq title 104..136,
+    // S0 137..153, Arr title 154..186, A0 187..203, Rhy title 204..236.
     using R = TSEHitResult;
     struct Case {
         int x, y;
@@ -115,7 +117,7 @@ TEST_F(SongGridTest, HitTestZonesAndTheirPixelBorders) {
     const Case cases[] = {
         {300, 390, R::Nothing, 0, -1, 8},    // below every line
         {300, 32, R::Nothing, 0, -1, 8},     // the pixel row between two lines
-        {300, 85, R::Nothing, 0, -1, 8},     // separator
+        {300, 102, R::Nothing, 0, -1, 8},    // separator
         {159, 5, R::Title, 1, 0, 0},         // title column ends at titleWidth
         {160, 5, R::Data, 1, 0, 0},
         {163, 18, R::MeasureBox, 1, 0, 0},   // box of measure 1: (163, 18) .. (175, 30)
@@ -126,22 +128,27 @@ TEST_F(SongGridTest, HitTestZonesAndTheirPixelBorders) {
         {163, 17, R::Data, 1, 0, 0},
         {291, 20, R::MeasureBox, 1, 0, 8},   // box of measure 2, step 8
         {200, 20, R::Data, 1, 0, 2},         // a measure's other steps
-        {416, 40, R::Data, 2, 0, 16},        // text row: the end cell is not beyond
-        {417, 40, R::Beyond, 2, 0, 16},
+        {416, 40, R::Data, 8, 0, 16},        // tempo row: the end cell is not beyond
+        {417, 40, R::Beyond, 8, 0, 16},
+        {416, 57, R::Data, 2, 0, 16},        // text row
         {420, 5, R::Beyond, 1, 0, 16},       // no box right of the song's end
-        {50, 100, R::GroupTitle, 5, -1, -6}, // group title, anywhere across
-        {300, 150, R::GroupTitle, 6, -1, 8},
-        {0, 125, R::Title, 5, 0, -10},       // track name ... x <= 106
-        {106, 125, R::Title, 5, 0, -3},
-        {107, 125, R::ChannelBox, 5, 0, -3}, // "Ch" 107..124
-        {124, 125, R::ChannelBox, 5, 0, -2},
-        {125, 125, R::FirstMark, 5, 0, -2},  // "Ac" 125..142
-        {142, 125, R::FirstMark, 5, 0, -1},
-        {143, 125, R::SecondMark, 5, 0, -1}, // "Sl" 143..159
-        {159, 125, R::SecondMark, 5, 0, 0},
-        {160, 125, R::Data, 5, 0, 0},
-        {417, 180, R::Beyond, 6, 0, 16},
-        {400, 180, R::Data, 6, 0, 15},
+        {50, 117, R::GroupTitle, 5, -1, -6}, // group title, anywhere across
+        {300, 167, R::GroupTitle, 6, -1, 8},
+        {0, 142, R::Title, 5, 0, -10},       // track name ... x <= 80
+        {80, 142, R::Title, 5, 0, -5},
+        {81, 142, R::MuteBox, 5, 0, -4},     // "M" 81..93
+        {93, 142, R::MuteBox, 5, 0, -4},
+        {94, 142, R::SoloBox, 5, 0, -4},     // "S" 94..106
+        {106, 142, R::SoloBox, 5, 0, -3},
+        {107, 142, R::ChannelBox, 5, 0, -3}, // "Ch" 107..124
+        {124, 142, R::ChannelBox, 5, 0, -2},
+        {125, 142, R::FirstMark, 5, 0, -2},  // "Ac" 125..142
+        {142, 142, R::FirstMark, 5, 0, -1},
+        {143, 142, R::SecondMark, 5, 0, -1}, // "Sl" 143..159
+        {159, 142, R::SecondMark, 5, 0, 0},
+        {160, 142, R::Data, 5, 0, 0},
+        {417, 197, R::Beyond, 6, 0, 16},
+        {400, 197, R::Data, 6, 0, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -169,7 +176,7 @@ std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.kind <
 TEST_F(SongGridTest, CursorWalksDownAndUpThroughEveryRow) {
     AddTracks(2, 2, 1);
     Build(600, 1000);
-    const std::vector<Row> rows = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {7, 0}};
+    const std::vector<Row> rows = {{1, 0}, {8, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {7, 0}};
     for (size_t i = 1; i < rows.size(); ++i) {
         grid.CursorDown();
         EXPECT_EQ((Row{grid.GetCursorKind(), grid.GetCursorIndex()}), rows[i]);
@@ -236,20 +243,20 @@ TEST_F(SongGridTest, CursorSkipsEmptyGroups) {
 
 TEST_F(SongGridTest, VerticalMovesScrollTheTrackRowsIntoView) {
     AddTracks(0, 6, 0);
-    // Area bottom 200. Seq title 87..119, Arr title 120..152, then rows of 17 px: A0 153..169,
-    // A1 170..186, A2 187..203 does not fit.
-    Build(600, 200);
+    // Area bottom 217. Seq title 104..136, Arr title 137..169, then rows of 17 px: A0 170..186,
+    // A1 187..203, A2 204..220 does not fit.
+    Build(600, 217);
     PutCursorOn(6, 0);
     grid.CursorDown();
     EXPECT_EQ(grid.GetFirstLine(), 0);
     grid.CursorDown();  // A2: hiding the sequencer title (33 px) is enough
     EXPECT_EQ(grid.GetFirstLine(), 1);
-    EXPECT_EQ(grid.CursorLine()->rect, (TSERect{0, 154, 600, 170}));
-    grid.CursorDown();  // A3 171..187
+    EXPECT_EQ(grid.CursorLine()->rect, (TSERect{0, 171, 600, 187}));
+    grid.CursorDown();  // A3 188..204
     EXPECT_EQ(grid.GetFirstLine(), 1);
-    grid.CursorDown();  // A4 would end at 204: the arranger title goes too
+    grid.CursorDown();  // A4 would end at 221: the arranger title goes too
     EXPECT_EQ(grid.GetFirstLine(), 2);
-    EXPECT_EQ(grid.CursorLine()->rect, (TSERect{0, 155, 600, 171}));
+    EXPECT_EQ(grid.CursorLine()->rect, (TSERect{0, 172, 600, 188}));
     grid.CursorDown();
     EXPECT_EQ(grid.GetCursorIndex(), 5);
     EXPECT_EQ(grid.GetFirstLine(), 2);
@@ -308,7 +315,7 @@ TEST_F(SongGridTest, NothingScrollsBeforeTheWindowGivesAnArea) {
     GoRight(40);
     EXPECT_EQ(grid.GetCursorStep(), 40);
     EXPECT_EQ(grid.GetFirstStep(), 0);
-    for (int i = 0; i < 12; ++i) grid.CursorDown();
+    for (int i = 0; i < 13; ++i) grid.CursorDown();
     EXPECT_EQ((Row{grid.GetCursorKind(), grid.GetCursorIndex()}), (Row{7, 2}));
     EXPECT_EQ(grid.GetFirstLine(), 0);
 }
@@ -408,12 +415,12 @@ TEST_F(SongGridTest, DeleteAndBackspace) {
     grid.DeleteAtCursor();
     EXPECT_EQ(owner.names.size(), 1u);
 
-    // A rhythm scene is not removed by these keys.
+    // A rhythm scene is removed by these keys as well.
     grid.CursorDown();
     ASSERT_EQ(grid.GetCursorKind(), 7);
     grid.DeleteAtCursor();
-    EXPECT_NE(song.getRhythmTrack(0)->GetScene(2), nullptr);
-    EXPECT_EQ(owner.names.size(), 1u);
+    EXPECT_EQ(song.getRhythmTrack(0)->GetScene(2), nullptr);
+    EXPECT_EQ(owner.names.back(), "リズム(03)の除去");
 }
 
 TEST_F(SongGridTest, ClicksMoveTheCursor) {
@@ -438,7 +445,7 @@ TEST_F(SongGridTest, ClicksMoveTheCursor) {
     // A data cell: its step; past the end of the song, the end cell.
     grid.ClickAt(161 + 3 * 16 + 5, a0->rect.top + 4);
     EXPECT_EQ(grid.GetCursorStep(), 3);
-    grid.ClickAt(590, 40);
+    grid.ClickAt(590, 57);
     EXPECT_EQ((Row{grid.GetCursorKind(), grid.GetCursorStep()}), (Row{2, 16}));
 
     // A group title puts the cursor on index 0 of its group.
@@ -453,7 +460,7 @@ TEST_F(SongGridTest, ClicksMoveTheCursor) {
     grid.ClickAt(300, 398);
     EXPECT_EQ(grid.GetCursorStep(), 4);
     EXPECT_EQ(grid.GetDigits(), "8");
-    grid.ClickAt(161 + 9 * 16, 40);
+    grid.ClickAt(161 + 9 * 16, 57);
     EXPECT_EQ(owner.names.back(), "フレーズ(08)の配置");
     EXPECT_EQ(song.getArrangerTrack(0)->GetScene(4)->GetPhraseIndex(), 8);
     EXPECT_EQ((Row{grid.GetCursorKind(), grid.GetCursorStep()}), (Row{2, 9}));

@@ -19,9 +19,9 @@ Row RowOf(const TSEGridCursor& c) { return {c.kind, c.index}; }
 TEST(SongGridCursor, MovesDownAndUpThroughGroupsSkippingEmptyOnes) {
     // Two sequencer tracks, no arranger track, one rhythm track.
     const TSETrackCounts counts{2, 0, 1};
-    const Row path[] = {{kSEKindMeasure, 0}, {kSEKindText, 0},      {kSEKindScale, 0},
-                        {kSEKindChord, 0},   {kSEKindSequencer, 0}, {kSEKindSequencer, 1},
-                        {kSEKindRhythm, 0}};
+    const Row path[] = {{kSEKindMeasure, 0}, {kSEKindTempo, 0},     {kSEKindText, 0},
+                        {kSEKindScale, 0},   {kSEKindChord, 0},     {kSEKindSequencer, 0},
+                        {kSEKindSequencer, 1}, {kSEKindRhythm, 0}};
     TSEGridCursor c;
     for (size_t i = 1; i < std::size(path); ++i) {
         c.Down(counts);

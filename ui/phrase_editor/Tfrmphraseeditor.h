@@ -148,6 +148,8 @@ public:
     QAction* MitSelectAll = nullptr;
     QAction* MitPlayFromStart = nullptr;
     QAction* MitPlayFromCursor = nullptr;
+    QAction* MitPlayInSong = nullptr;
+    QAction* MitAccompany = nullptr;  // ticked: the rest of the song sounds with it
     QAction* MitPropertyVisible = nullptr;
     QAction* MitCCVisible = nullptr;
     std::array<QAction*, 3> MitVZoom{};  // tags 3, 2, 1

@@ -126,6 +126,15 @@ void TFrmPhraseEditor::BuildMenus() {
     connect(MitTestPlay, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MenuOpened);
     connect(MitPlayFromStart, &QAction::triggered, this, &TFrmPhraseEditor::MitPlayFromStartClick);
     connect(MitPlayFromCursor, &QAction::triggered, this, &TFrmPhraseEditor::MitPlayFromCursorClick);
+    MitTestPlay->addSeparator();
+    MitPlayInSong = AddItem(MitTestPlay, "MitPlayInSong", QStringLiteral("ソング内で試聴(&C)"), 0, QKeySequence());
+    MitAccompany = AddItem(MitTestPlay, "MitAccompany", QStringLiteral("伴奏も演奏"), 0, QKeySequence());
+    MitAccompany->setCheckable(true);
+    MitAccompany->setChecked(true);
+    connect(MitPlayInSong, &QAction::triggered, this, [this] {
+        const int cursor = pianoRoll_ ? pianoRoll_->CursorTick() : 0;
+        owner_.PlayInSong(this, *phrase_, phraseNumber_, cursor - cursor % 48, MitAccompany->isChecked());
+    });
 
     MitView = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
     MitView->setObjectName("MitView");

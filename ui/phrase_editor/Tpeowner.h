@@ -50,7 +50,13 @@ public:
     virtual bool SelectTone(QWidget* parent, TToneChoice& tone) = 0;
     // The test-play window, modal over `parent`, playing `phrase` from `startTick`.
     virtual void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) = 0;
-    // A phrase editor was closed by its close box: the owner closes, which ends the program.
+    // "ソング内で試聴(&C)": the test-play window playing the song with `phrase` in place of the
+    // song's phrase `phraseNumber`, from the first span that places it (a library or rhythm
+    // phrase) or from `cursorTick`'s beat (a sequencer track's), the rest of the song sounding
+    // only with `accompaniment`.
+    virtual void PlayInSong(QWidget* parent, const TPhrase& phrase, int phraseNumber, int cursorTick, bool accompaniment) = 0;
+    // A phrase editor was closed by its close box: with the song editor off screen the owner
+    // closes, which ends the program; with it on screen only that phrase editor has closed.
     virtual void CloseProgram() = 0;
     // Shows the song editor window and brings it to the front.
     virtual void ShowSongEditor() = 0;

@@ -38,6 +38,7 @@
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
+#include "ui/song_editor/Tseworkcmd.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     connect(MitSmfExport, &QAction::triggered, this, [this] { playCmd_->MitSmfExportClick(); });
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });
     connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
+    BuildWorkControls();
 
     // Every change of the history shows in the caption's modified mark at once.
     recorder_.SetOnChange([this] { UpdateCaption(); });
@@ -127,6 +129,8 @@ TFrmSongEditor::~TFrmSongEditor() {
     scalePalette_.reset();
     delete structMenu_;
     structMenu_ = nullptr;
+    delete workCmd_;
+    workCmd_ = nullptr;
     grid_.reset();
     twelveKey_.reset();  // it observes the song
     for (auto& editor : phraseEditors_) editor.reset();
@@ -374,6 +378,8 @@ void TFrmSongEditor::CloseProgram() {
     // returns, and only then are the others asked.
     // Its close box and its hiding both ask for the end: the program asks its questions once.
     if (closeScheduled_) return;
+    // While the song editor is on screen a phrase editor's close box closes only that editor.
+    if (isVisible()) return;
     closeScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         closeScheduled_ = false;
@@ -386,6 +392,7 @@ void TFrmSongEditor::MitExitClick() { close(); }
 bool TFrmSongEditor::eventFilter(QObject* watched, QEvent* event) {
     if (closing_) return false;
     if (LstPhraseList && PhraseListEvent(watched, event)) return true;
+    if (grid_ && WorkEvent(watched, event)) return true;
     if (grid_ && GridEvent(watched, event)) return true;
     switch (event->type()) {
     case QEvent::Hide: {

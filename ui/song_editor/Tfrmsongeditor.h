@@ -51,6 +51,7 @@ class TMidiOut;
 class TSEPaneBase;
 class TSEStructMenu;
 class TSEPlayCmd;
+class TSEWorkCmd;
 class TSong;
 class TSynthes;
 
@@ -93,6 +94,8 @@ public:
     // The edits of the song's tracks, measures and texts from the grid.
     TSEStructMenu& StructMenu() { return *structMenu_; }
     TSEPlayCmd& PlayCmd() { return *playCmd_; }
+    // The tempo row, mute and solo, drops from the phrase list, the scene popup (Tseworkcmd.*).
+    TSEWorkCmd& WorkCmd() { return *workCmd_; }
     TFrmScalePallet& ScalePalette() { return *scalePalette_; }
     TFrmChordPallet& ChordPalette() { return *chordPalette_; }
     TFrm12Key& TwelveKey() { return *twelveKey_; }
@@ -117,6 +120,7 @@ public:
     TDialogs& Dialogs() override { return dialogs_; }
     bool SelectTone(QWidget* parent, TToneChoice& tone) override;
     void TestPlay(QWidget* parent, TPhrase& phrase, int startTick) override;
+    void PlayInSong(QWidget* parent, const TPhrase& phrase, int phraseNumber, int cursorTick, bool accompaniment) override;
     void CloseProgram() override;
     void ShowSongEditor() override;
 
@@ -257,6 +261,7 @@ public:
     QAction* MitSmfExport = nullptr;
     QAction* MitMusicXmlExport = nullptr;
     QAction* MitAudioExport = nullptr;
+    QAction* MitPlayLoop = nullptr;
     QAction* MitSEPhraseVis = nullptr;
     QAction* MitInitLayout = nullptr;
     QAction* MitShowScalePallet = nullptr;
@@ -292,6 +297,14 @@ private:
     void ScbHBarChange(int position);
     void ScbVBarChange(int position);
     void SyncPalettes(bool scale, bool chord);
+
+    // Tfrmsongeditor_work.cpp: the work commands' item, drops on the grid, the status bar's names
+    void BuildWorkControls();
+    bool WorkEvent(QObject* watched, QEvent* event);
+    // Shows the full name of the scene at a row and step in the status bar (empty clears it).
+    void ShowSceneName(int kind, int index, int step);
+    // Shows the chord or scale the palette's cursor stands on (the chord or scale row's palette).
+    void ShowPaletteSelection(int kind);
 
     // Tfrmsongeditor_menus.cpp
     void BuildMenus();
@@ -357,6 +370,7 @@ private:
     std::unique_ptr<TFrm12Key> twelveKey_;
     std::unique_ptr<TSEPaneBase> grid_;
     TSEStructMenu* structMenu_ = nullptr;  // a child of the window
+    TSEWorkCmd* workCmd_ = nullptr;        // a child of the window
     QImage bitmap_;
     bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
     int currentTab_ = 0;

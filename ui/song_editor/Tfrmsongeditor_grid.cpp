@@ -25,6 +25,7 @@
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
+#include "ui/song_editor/Tseworkcmd.h"
 
 namespace {
 
@@ -154,13 +155,13 @@ void TFrmSongEditor::SetChordFromPalette() {
 }
 
 void TFrmSongEditor::RemoveScaleScene() {
-    if (!scalePalette_) return;
+    if (!scalePalette_ || !song_->getScaleProgress().getSceneAt(GetCursorStep())) return;
     if (std::unique_ptr<TCommand> command = scalePalette_->MakeRemoveCommand(GetCursorStep())) RecordOrShow(std::move(command));
     scalePalette_->Repaint();
 }
 
 void TFrmSongEditor::RemoveChordScene() {
-    if (!chordPalette_) return;
+    if (!chordPalette_ || !song_->getChordProgress().getSceneAt(GetCursorStep())) return;
     if (std::unique_ptr<TCommand> command = chordPalette_->MakeRemoveCommand(GetCursorStep())) RecordOrShow(std::move(command));
     chordPalette_->Repaint();
 }
@@ -176,7 +177,7 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
         key = 0;
         return;
     }
-    if (structMenu_ && structMenu_->KeyDown(key, shift)) {
+    if ((workCmd_ && workCmd_->KeyDown(key, shift)) || (structMenu_ && structMenu_->KeyDown(key, shift))) {
         song_->Notify();
         key = 0;
         return;
@@ -200,6 +201,12 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
     } else if (palette) {
         // Enter, Space and Delete with any of Shift and Ctrl; Ctrl with the arrows.
         if (!shift.Contains(ssAlt)) palette->OwnerKeyDown(key, shift);
+        if (shift.Contains(ssCtrl) && arrow) {
+            ShowPaletteSelection(kind);
+            song_->Notify();
+            key = 0;
+            return;
+        }
     } else if (plain) {
         if (key == VK_RETURN) {
             grid_->CommitDigits();
@@ -211,6 +218,7 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
             grid_->TypeDigit(DigitOf(key));
         }
     }
+    ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
     song_->Notify();
     key = 0;
 }
@@ -219,11 +227,13 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
 
 void TFrmSongEditor::PbxSongEditorMouseDown(int x, int y) {
     grid_->ClickAt(x, y);
+    if (workCmd_) workCmd_->ClickAt(x, y);
     SyncPalettes(true, true);
     UpdateView();
 }
 
 void TFrmSongEditor::PbxSongEditorDblClick(int x, int y) {
+    if (workCmd_ && workCmd_->DoubleClickAt(x, y)) return;
     if (structMenu_ && structMenu_->DoubleClickAt(x, y)) return;
     grid_->DoubleClickAt(x, y);
 }
@@ -290,6 +300,8 @@ bool TFrmSongEditor::GridEvent(QObject* watched, QEvent* event) {
         case QEvent::ContextMenu:
             if (watched == PbxSongEditor && structMenu_) {
                 auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+                if (workCmd_ && workCmd_->ContextMenuAt(menuEvent->pos().x(), menuEvent->pos().y(), menuEvent->globalPos()))
+                    return true;
                 return structMenu_->ContextMenuAt(menuEvent->pos().x(), menuEvent->pos().y(), menuEvent->globalPos());
             }
             return false;

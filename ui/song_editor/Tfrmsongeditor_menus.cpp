@@ -13,6 +13,7 @@
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tselayoutgeometry.h"
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
 #include "ui/song_editor/Tsestructmenu.h"
 
@@ -163,32 +164,31 @@ void TFrmSongEditor::MitInitLayoutClick() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect work = screen->availableGeometry();
-    const int W = work.width();
-    const int H = work.height();
     QWidget* S = ScalePaletteWindow();
     QWidget* C = ChordPaletteWindow();
     QWidget* K = TwelveKeyWindow();
-    const QSize sSize = S ? S->frameGeometry().size() : QSize(0, 0);
-    const QSize kSize = K ? K->frameGeometry().size() : QSize(0, 0);
-    // Positions are of the window frames, as the work area counts them.
-    const auto place = [&work](QWidget* window, int left, int top) {
-        if (window) window->move(work.left() + left, work.top() + top);
-    };
-    const auto placeSized = [&](QWidget* window, int left, int top, int width, int height) {
-        if (!window) return;
-        place(window, left, top);
-        const QSize frameExtra = window->frameGeometry().size() - window->size();
-        window->resize(std::max(1, width - frameExtra.width()), std::max(1, height - frameExtra.height()));
-    };
-    if (H < sSize.height() + 300) {
-        placeSized(this, 0, 0, W - kSize.width(), 300);
-        place(S, 0, H - sSize.height());
-        place(C, sSize.width(), H - sSize.height());
-        place(K, W - kSize.width(), 0);
-    } else {
-        placeSized(this, 0, 0, W, H - sSize.height() - 16);
-        place(S, 0, H - sSize.height() - 8);
-        place(C, sSize.width() + 8, H - sSize.height() - 8);
-        place(K, W - kSize.width(), H - sSize.height() - 8);
+    // A window not yet shown has no frame: count the title bar and borders the shown ones have
+    // (a usual one while none is shown), so that the whole frame lands on the screen.
+    QSize knownExtra = frameGeometry().size() - size();
+    for (QWidget* w : {S, C, K}) {
+        if (w && w->isVisible()) knownExtra = knownExtra.expandedTo(w->frameGeometry().size() - w->size());
     }
+    if (knownExtra.isNull() && !isVisible()) knownExtra = QSize(8, 32);
+    const auto frameOf = [&](QWidget* w) {
+        if (!w) return TSESize{};
+        const QSize extra = (w->frameGeometry().size() - w->size()).expandedTo(knownExtra);
+        return TSESize{w->width() + extra.width(), w->height() + extra.height()};
+    };
+    const TSEStartLayout layout =
+        SEStartLayout(TSERect{work.left(), work.top(), work.right() + 1, work.bottom() + 1}, frameOf(S), frameOf(C), frameOf(K));
+    // Positions are of the window frames.
+    const auto place = [](QWidget* window, const TSERect& frame) {
+        if (window) window->move(frame.left, frame.top);
+    };
+    place(S, layout.scale);
+    place(C, layout.chord);
+    place(K, layout.twelveKey);
+    place(this, layout.editor);
+    const QSize extra = (frameGeometry().size() - size()).expandedTo(knownExtra);
+    resize(std::max(1, layout.editor.Width() - extra.width()), std::max(1, layout.editor.Height() - extra.height()));
 }

@@ -23,6 +23,7 @@
 #include "ui/common/Tcolors.h"
 #include "ui/common/Tvclkeys.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tseworkcmd.h"
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
 
 namespace {
@@ -205,6 +206,7 @@ QMimeData* TFrmSongEditor::EntryDragData(int row) const {
     if (n == 99 || n == 1039) return nullptr;
     auto* data = new QMimeData;
     data->setText(QString::fromStdString(SongClipText(n, PhraseAt(*song_, n))));
+    data->setData(QString::fromLatin1(kSEPhraseNumberMime), QByteArray::number(n));
     return data;
 }
 

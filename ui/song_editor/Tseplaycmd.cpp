@@ -41,11 +41,28 @@ void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
 
 void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.GetSong(), window_.Grid().GetCursorStep())); }
 
-void TSEPlayCmd::Play(int startTick) {
+void TSEPlayCmd::MitPlayLoopClick() {
+    const TSEPaneBase& grid = window_.Grid();
+    const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
+    if (measure >= window_.GetSong().getMeasureCount()) return;  // the end cell
+    PlayLoop(grid.MeasureToStep(measure, 0) * kTicksPerStep, grid.MeasureToStep(measure + 1, 0) * kTicksPerStep);
+}
+
+void TSEPlayCmd::PlayLoop(int startTick, int endTick) {
+    if (endTick <= startTick) return;
+    Play(startTick, endTick);
+}
+
+void TSEPlayCmd::Play(int startTick, int loopEnd) {
     if (playTick_ >= 0) return;  // already playing
     const TSong& song = window_.GetSong();
     TPlaySource source;
-    source.build = [&song](int start) { return songPlayList(song, start); };
+    source.build = [&song, loopEnd](int start) {
+        if (loopEnd > start) return songLoopPlayList(song, start, loopEnd);
+        TSongEvents events = buildSongEvents(song, start);
+        dropSilencedTracks(events);
+        return songPlayList(events);
+    };
     source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
     source.follow = [this](int tick) { Follow(tick); };
     RunPlay(&window_.PlayParent(), window_.MidiOut(), window_.Dialogs(), std::move(source), startTick);

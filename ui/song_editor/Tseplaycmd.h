@@ -25,6 +25,10 @@ public:
     // From the first tick of the beat that holds the grid cursor's step.
     void MitPlayFromCursorClick();
     void MitSmfExportClick();
+    // "範囲をループ演奏(&R)": loops the measure that holds the grid cursor's step.
+    void MitPlayLoopClick();
+    // Plays [startTick, endTick) over and over until stopped; an empty range plays nothing.
+    void PlayLoop(int startTick, int endTick);
 
     // The play position the grid shows, -1 while nothing plays.
     int PlayTick() const { return playTick_; }
@@ -32,7 +36,7 @@ public:
     void PaintPlayLine(QPainter& painter) const;
 
 private:
-    void Play(int startTick);
+    void Play(int startTick, int loopEnd = -1);
     void Follow(int tick);
 
     TSEPlayOwner& window_;

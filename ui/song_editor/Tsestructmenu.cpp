@@ -137,7 +137,7 @@ void TSEStructMenu::AddTrack(TTrackKind kind, int index) {
     const int count = Song().getTrackCount(kind);
     const int at = index < 0 || index > count ? count : index;
     if (Record([&] {
-            return std::make_unique<TCmdTrkAdd>(&Song(), kind, at, TrackKindName(kind), DefaultTrackChannel(kind));
+            return std::make_unique<TCmdTrkAdd>(&Song(), kind, at, TrackKindName(kind), FreeTrackChannel(Song(), kind));
         })) {
         TSEPaneBase& grid = window_.Grid();
         grid.PlaceCursor(RowOfKind(kind), at, grid.GetCursorStep());

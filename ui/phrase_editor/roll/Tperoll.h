@@ -32,6 +32,8 @@ public:
 
     // "ｷｰｶｰｿﾙの拍から(&K)": test play from the key cursor's beat.
     virtual void PlayFromCursor() = 0;
+    // The key cursor's tick in the phrase.
+    virtual int CursorTick() const = 0;
     // The Edit menu and the popup's cut, copy and paste while the roll is the active control.
     virtual void Cut() = 0;
     virtual void Copy() = 0;

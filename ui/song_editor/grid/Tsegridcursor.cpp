@@ -14,7 +14,11 @@ void TSEGridCursor::Down(const TSETrackCounts& counts)
             }
         }
     };
-    if (kind >= kSEKindMeasure && kind <= kSEKindScale) {
+    if (kind == kSEKindMeasure) {
+        kind = kSEKindTempo;
+    } else if (kind == kSEKindTempo) {
+        kind = kSEKindText;
+    } else if (kind >= kSEKindText && kind <= kSEKindScale) {
         ++kind;
     } else if (kind == kSEKindChord) {
         firstTrackRow(kSEKindSequencer);
@@ -29,7 +33,11 @@ void TSEGridCursor::Down(const TSETrackCounts& counts)
 
 void TSEGridCursor::Up(const TSETrackCounts& counts)
 {
-    if (kind >= kSEKindText && kind <= kSEKindChord) {
+    if (kind == kSEKindText || kind == kSEKindTempo) {
+        kind = kind == kSEKindText ? kSEKindTempo : kSEKindMeasure;
+        return;
+    }
+    if (kind > kSEKindText && kind <= kSEKindChord) {
         --kind;
         return;
     }
@@ -68,7 +76,7 @@ void TSEGridCursor::KeepValid(const TSETrackCounts& counts, int songLength)
             kind = to;
             index = at;
         }
-    } else if (kind < kSEKindMeasure || kind > kSEKindChord) {
+    } else if ((kind < kSEKindMeasure || kind > kSEKindChord) && kind != kSEKindTempo) {
         SetRow(kSEKindMeasure);
     } else {
         index = 0;

@@ -158,6 +158,10 @@ TSEHit TSEGridGeometry::HitTest(const TSELines& topLines, const TSELines& scroll
         hit.result = TSEHitResult::FirstMark;
     } else if (x > metrics_.titleWidth - 54) {
         hit.result = TSEHitResult::ChannelBox;
+    } else if (x > metrics_.titleWidth - kSEListenBoxes + kSEListenBoxWidth) {
+        hit.result = TSEHitResult::SoloBox;
+    } else if (x > metrics_.titleWidth - kSEListenBoxes) {
+        hit.result = TSEHitResult::MuteBox;
     } else {
         hit.result = TSEHitResult::Title;
     }

@@ -31,6 +31,8 @@ enum class TSEHitResult : int {
     SecondMark = 7,    // a track's "Sl" box
     Data = 8,          // a step cell of the data area
     Beyond = 9,        // the data area right of the song's end
+    MuteBox = 10,      // a track's "M" box
+    SoloBox = 11,      // a track's "S" box
 };
 
 struct TSEHit {
@@ -39,6 +41,11 @@ struct TSEHit {
     int index = -1;   // of the line hit (-1 for a group title)
     int step = 0;     // (x - titleWidth) / stepWidth + firstStep
 };
+
+// The "M" and "S" boxes left of a track title's "Ch" box: each kSEListenBoxWidth wide, the two
+// starting kSEListenBoxes left of the title's right edge.
+inline constexpr int kSEListenBoxWidth = 13;
+inline constexpr int kSEListenBoxes = 54 + 2 * kSEListenBoxWidth;
 
 // Fill colours of scene blocks.
 inline constexpr int kSEArrangeColours[3] = {11184895, 11206655, 11206570};  // chromatic, scale, chord tone

@@ -13,6 +13,7 @@ enum : int {
     kSEKindSequencer = 5,
     kSEKindArranger = 6,
     kSEKindRhythm = 7,
+    kSEKindTempo = 8,  // laid out under the measure row
 };
 
 // A rectangle as the toolkit gives it: right and bottom are the first pixels outside.

@@ -103,6 +103,24 @@ void TSEPaneMeasureD::Draw(TSECanvas& canvas)
 }
 
 namespace {
+// Text from x, cut at `right` (and at the pane's edges); the clip is the pane's afterwards.
+void ClippedText(TSECanvas& canvas, const TSERect& rect, int x, int right, int y, const std::string& text)
+{
+    canvas.SetClip(TSERect{std::max(x, rect.left), rect.top, std::min(right, rect.right), rect.bottom});
+    canvas.TextOut(x, y, text);
+    canvas.SetClip(rect);
+}
+
+// The step of the next entry after `step` that `has` finds before `length`, else `length`.
+template <class Has>
+int NextStep(int step, int length, Has has)
+{
+    for (int s = step + 1; s < length; ++s) {
+        if (has(s)) return s;
+    }
+    return length;
+}
+
 // Calls `draw`(step, x) for every step from 16 before the first shown up to the song's end whose x
 // is not right of the pane.
 template <class F>
@@ -122,7 +140,10 @@ void TSEPaneTextD::Draw(TSECanvas& canvas)
     TSEPane::Draw(canvas);
     canvas.SetClip(rect);
     ForStepsFromEarly(*grid_, rect, [&](int s, int x) {
-        if (const auto text = song_->getText(s)) canvas.TextOut(x + 1, rect.top, *text);
+        const auto text = song_->getText(s);
+        if (!text) return;
+        const int next = NextStep(s, grid_->SongLength(), [this](int k) { return song_->getText(k).has_value(); });
+        ClippedText(canvas, rect, x + 1, grid_->XOfStep(next) - 1, rect.top, *text);
     });
     canvas.ResetClip();
 }
@@ -133,7 +154,10 @@ void TSEPaneScaleD::Draw(TSECanvas& canvas)
     canvas.SetClip(rect);
     const TScaleProgress& progress = song_->getScaleProgress();
     ForStepsFromEarly(*grid_, rect, [&](int s, int x) {
-        if (const TScaleScene* scene = progress.getSceneAt(s)) canvas.TextOut(x + 2, rect.top, scene->getDisplayText());
+        const TScaleScene* scene = progress.getSceneAt(s);
+        if (scene == nullptr) return;
+        const int next = NextStep(s, grid_->SongLength(), [&](int k) { return progress.getSceneAt(k) != nullptr; });
+        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top, scene->getDisplayText());
     });
     canvas.ResetClip();
 }
@@ -144,7 +168,10 @@ void TSEPaneChordD::Draw(TSECanvas& canvas)
     canvas.SetClip(rect);
     const TChordProgress& progress = song_->getChordProgress();
     ForStepsFromEarly(*grid_, rect, [&](int s, int x) {
-        if (const TChordScene* scene = progress.getSceneAt(s)) canvas.TextOut(x + 2, rect.top, scene->getDisplayText());
+        const TChordScene* scene = progress.getSceneAt(s);
+        if (scene == nullptr) return;
+        const int next = NextStep(s, grid_->SongLength(), [&](int k) { return progress.getSceneAt(k) != nullptr; });
+        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top, scene->getDisplayText());
     });
     canvas.ResetClip();
 }
@@ -165,12 +192,31 @@ void TSEPaneTrkT::Draw(TSECanvas& canvas)
         canvas.TextOut(boxes[0] + 2, rect.top + 2, Number("%02d", track_->GetChannel()));
         if (track_->GetFirstMark()) canvas.TextOut(boxes[1] + 4, rect.top + 2, QStringLiteral("v"));
         if (track_->GetSecondMark()) canvas.TextOut(boxes[2] + 4, rect.top + 2, QStringLiteral("v"));
+        DrawListenBoxes(canvas);
     }
     canvas.Line(rect.right, rect.top, rect.right, rect.bottom);
     canvas.Line(rect.left, rect.bottom, rect.right, rect.bottom);
-    canvas.SetClip(TSERect{l, rect.top, l + w - 55, rect.bottom});
+    canvas.SetClip(TSERect{l, rect.top, l + w - kSEListenBoxes - 1, rect.bottom});
     canvas.TextOut(l + 2, rect.top + 2, GetTrackName());
     canvas.ResetClip();
+}
+
+void TSEPaneTrkT::DrawListenBoxes(TSECanvas& canvas)
+{
+    // Filled while on: mute in grey, solo in yellow.
+    const int left = rect.left + grid_->GetTitleWidth() - kSEListenBoxes;
+    const struct {
+        bool on;
+        const char* letter;
+        TColor colour;
+    } boxes[2] = {{track_->GetMute(), "M", 0x00A0A0A0}, {track_->GetSolo(), "S", 0x0000E0FF}};
+    for (int i = 0; i < 2; ++i) {
+        const int x = left + i * kSEListenBoxWidth + 1;
+        const TSERect box{x, rect.top + 2, x + kSEListenBoxWidth - 1, rect.bottom - 1};
+        canvas.FillRect(box, boxes[i].on ? boxes[i].colour : clWhite);
+        canvas.FrameRect(box);
+        canvas.TextOut(x + 2, rect.top + 1, QString::fromLatin1(boxes[i].letter));
+    }
 }
 
 void TSEPaneSequenceD::Draw(TSECanvas& canvas)
@@ -207,8 +253,10 @@ void DrawBlocks(TSECanvas& canvas, const TSEGridGeometry& base, const TSERect& r
             if (x > rect.right) break;
             canvas.FillRect(TSERect{x, rect.top + 1, x + sw - 1, rect.bottom}, style.colour);
         }
-        canvas.TextOut(base.XOfStep(b.start), rect.top + 2, style.text);
+        // The label ends where the next scene's block begins.
+        ClippedText(canvas, rect, base.XOfStep(b.start), base.XOfStep(b.end) - 1, rect.top + 2, style.text);
     }
+    canvas.SetClip(rect);
 }
 }  // namespace
 

@@ -100,6 +100,10 @@ class TSEPaneTrkT : public TSEPaneTrk {
 public:
     using TSEPaneTrk::TSEPaneTrk;
     void Draw(TSECanvas& canvas) override;
+
+private:
+    // The "M" and "S" boxes left of the channel box.
+    void DrawListenBoxes(TSECanvas& canvas);
 };
 
 class TSEPaneSequenceT : public TSEPaneTrkT {

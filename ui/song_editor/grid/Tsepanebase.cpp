@@ -7,6 +7,7 @@
 #include "song/Tsong.h"
 #include "ui/song_editor/grid/Tsegridowner.h"
 #include "ui/song_editor/grid/Tsescrline.h"
+#include "ui/song_editor/grid/Tsetempoline.h"
 #include "ui/song_editor/grid/Tsetopline.h"
 
 TSEPaneBase::TSEPaneBase(TSEGridOwner* window, TSong* song)
@@ -23,6 +24,7 @@ void TSEPaneBase::BuildLines()
 {
     topLines_.Clear();
     topLines_.Append(new TSELineMeasure(song_, &geometry_));
+    topLines_.Append(new TSELineTempo(song_, &geometry_));
     topLines_.Append(new TSELineText(song_, &geometry_));
     topLines_.Append(new TSELineScale(song_, &geometry_));
     topLines_.Append(new TSELineChord(song_, &geometry_));
@@ -216,6 +218,13 @@ void TSEPaneBase::CommitDigits()
 void TSEPaneBase::RemoveArrangeSceneAtCursor()
 {
     const int index = cursor_.index, step = cursor_.step;
+    if (cursor_.kind == kSEKindRhythm && index >= 0 && index < TrackCount(kSEKindRhythm)) {
+        if (const TRhythmScene* scene = song_->getRhythmTrack(index)->GetScene(step)) {
+            window_->RecordSongCommand(std::make_unique<TCmdRhyCngPhr>(song_, index, step, nullptr,
+                                                                      RhythmRemoveDescription(scene->GetPhraseIndex())));
+        }
+        return;
+    }
     if (cursor_.kind != kSEKindArranger || index < 0 || index >= TrackCount(kSEKindArranger)) return;
     const TArrangeScene* scene = song_->getArrangerTrack(index)->GetScene(step);
     if (scene == nullptr) return;
