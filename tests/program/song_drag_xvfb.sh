@@ -13,7 +13,8 @@ pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
 fail() { echo "song drag: $*" >&2; exit 1; }
-grab() { sleep 0.5; python3 "$here/xgrab.py" "$1"; }
+# The grid's pixels only (right of the phrase list, whose current entry a drag moves).
+grab() { sleep 0.5; python3 "$here/xgrab.py" "$1" 200; }
 
 editor=$(timeout 30 xdotool search --sync --onlyvisible --name '^フレーズエディタ\[00\.' | head -1) ||
   fail "the first phrase editor did not appear"
@@ -30,19 +31,21 @@ xdotool mousemove --window "$song" 210 40 click 1
 xdotool key Tab
 before=$(grab "$song")
 
-# Window coordinates: the menu bar (about 24 pixels), the list's first entry 16 pixels below the
+# Window coordinates: the menu bar (about 17 pixels), the list's first entry 16 pixels below the
 # client's top; the grid 201 pixels right of the client's left, its first arranger row 204..220
 # below the grid's top (measure, tempo, text, scale, chord rows, the separator, the sequencer
 # group with two tracks, the arranger group's title); step 4 at 233 right of the grid's left.
 drag() {  # from list entry 00 to (x, y), in small moves as a hand would
-  xdotool mousemove --window "$song" 60 48; sleep 0.2
+  xdotool mousemove --window "$song" 60 41; sleep 0.2
   xdotool mousedown 1; sleep 0.2
   local i
   for i in $(seq 1 12); do
-    xdotool mousemove --window "$song" $((60 + ($1 - 60) * i / 12)) $((48 + ($2 - 48) * i / 12)); sleep 0.05
+    xdotool mousemove --window "$song" $((60 + ($1 - 60) * i / 12)) $((41 + ($2 - 41) * i / 12)); sleep 0.05
   done
   sleep 0.3
   xdotool mouseup 1; sleep 0.3
+  # The focus back as in the first picture: a click on the measure row's title, then Tab.
+  xdotool mousemove --window "$song" 210 40 click 1; sleep 0.2
   xdotool key Tab
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints a digest of what an X window shows (its pixels), so that a script can tell whether a
-window's content changed.   xgrab.py WINDOW_ID"""
+window's content changed.   xgrab.py WINDOW_ID [LEFT]   (LEFT: only the pixels from that column on)"""
 import ctypes
 import hashlib
 import sys
@@ -35,7 +35,8 @@ def main():
     if not x.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
         sys.exit("xgrab: no such window")
     z_pixmap = 2
-    image = x.XGetImage(display, window, 0, 0, attributes.width, attributes.height, 0xFFFFFFFF, z_pixmap)
+    left = min(int(sys.argv[2]), attributes.width - 1) if len(sys.argv) > 2 else 0
+    image = x.XGetImage(display, window, left, 0, attributes.width - left, attributes.height, 0xFFFFFFFF, z_pixmap)
     if not image:
         sys.exit("xgrab: cannot read the window")
     data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * image.contents.height)

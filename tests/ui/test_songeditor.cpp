@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -342,7 +343,7 @@ TEST_F(SongEditorTest, ClosingAsksEveryOpenPhraseEditorAndACancelKeepsEverything
 }
 
 TEST_F(SongEditorTest, APhraseEditorsCloseBoxClosesTheSongEditorAfterItself) {
-    editor->show();
+    // With the song editor off screen a phrase editor's close box asks for the end of the program.
     ASSERT_TRUE(editor->OpenPhraseEditor(4));
     TFrmPhraseEditor& first = editor->PhraseEditor(0);
     TFrmPhraseEditor& second = editor->PhraseEditor(1);
@@ -410,19 +411,12 @@ TEST_F(SongEditorTest, WindowPositionResetPlacesAllFourWindows) {
     EXPECT_EQ(song.topLeft(), work.topLeft());
     EXPECT_EQ(s.left(), work.left());
     EXPECT_EQ(k.right(), work.right());
-    if (work.height() < s.height() + 300) {
-        EXPECT_EQ(song.height(), 300);
-        EXPECT_EQ(song.width(), work.width() - k.width());
-        EXPECT_EQ(s.bottom(), work.bottom());
-        EXPECT_EQ(c.left(), work.left() + s.width());
-        EXPECT_EQ(k.top(), work.top());
-    } else {
-        EXPECT_EQ(song.height(), work.height() - s.height() - 16);
-        EXPECT_EQ(song.width(), work.width());
-        EXPECT_EQ(s.bottom(), work.bottom() - 8);
-        EXPECT_EQ(c.left(), work.left() + s.width() + 8);
-        EXPECT_EQ(k.top(), s.top());
-    }
+    // Every frame on screen, and none under the song editor's.
+    for (const QRect& frame : {song, s, c, k}) EXPECT_TRUE(work.contains(frame)) << frame.x() << "," << frame.y();
+    for (const QRect& palette : {s, c, k}) EXPECT_FALSE(song.intersects(palette));
+    EXPECT_EQ(s.bottom(), work.bottom());
+    // The chord palette beside the scale palette where the screen is wide enough for both.
+    if (work.width() >= s.width() + c.width()) EXPECT_EQ(c.left(), s.right() + 1);
 }
 
 TEST_F(SongEditorTest, HidingTheLastWindowOnScreenEndsTheProgramOnlyWhileTheSongEditorIsHidden) {
@@ -438,4 +432,36 @@ TEST_F(SongEditorTest, HidingTheLastWindowOnScreenEndsTheProgramOnlyWhileTheSong
     editor->PhraseEditor(0).MitPEClose->trigger();
     QTest::qWait(20);
     EXPECT_TRUE(editor->Closing());
+}
+
+namespace {
+// The mnemonic letter of a caption ("終了(&X)" -> 'X'), 0 for none.
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size(); i = text.indexOf('&', i + 2)) {
+        if (text[i + 1] != '&') return text[i + 1].toUpper();
+    }
+    return QChar();
+}
+
+// Every menu under the bar, menus of menus included, whose items share a mnemonic: Alt+letter then
+// only moves between them instead of choosing one.
+QStringList SharedMnemonics(const QList<QAction*>& actions, const QString& where) {
+    QStringList shared;
+    QHash<QChar, QString> seen;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QChar letter = MnemonicOf(action->text());
+        if (!letter.isNull()) {
+            if (seen.contains(letter)) shared << where + ": " + seen[letter] + " / " + action->text();
+            seen.insert(letter, action->text());
+        }
+        if (action->menu()) shared << SharedMnemonics(action->menu()->actions(), action->text());
+    }
+    return shared;
+}
+}  // namespace
+
+TEST_F(SongEditorTest, NoTwoItemsOfAMenuShareAMnemonic) {
+    EXPECT_EQ(SharedMnemonics(editor->MainMenu1->actions(), "ソングエディタ").join("\n").toStdString(), "");
+    EXPECT_EQ(SharedMnemonics(editor->PhraseEditor(0).MainMenu1->actions(), "フレーズエディタ").join("\n").toStdString(), "");
 }

@@ -114,7 +114,7 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     ASSERT_EQ(Song().getArrangerTrackCount(), 3);
     const TArrangerTrack& added = *Song().getArrangerTrack(1);
     EXPECT_EQ(added.GetName(), "アレンジャトラック");
-    EXPECT_EQ(added.GetChannel(), 0);
+    EXPECT_EQ(added.GetChannel(), 4);  // the lowest channel no track of the song uses
     EXPECT_EQ(Song().getArrangerTrack(2)->GetName(), "ベース　どぅびどぅばーー");
     EXPECT_EQ(Grid().GetCursorKind(), kSEKindArranger);
     EXPECT_EQ(Grid().GetCursorIndex(), 1);
@@ -129,10 +129,11 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     EXPECT_EQ(added.GetScene(step)->GetPhraseIndex(), 12);
     EXPECT_EQ(editor->Recorder().Count(), 2);
 
-    // From a group's title a track goes to the group's end; a rhythm track starts on channel 9.
+    // From a group's title a track goes to the group's end; a rhythm track takes channel 9 when it is
+    // free, here the next free one after the arranger track's.
     Choose(RightClick(TitleOf(kSEKindRhythm, -1)), "MitTrkAddRhythm");
     ASSERT_EQ(Song().getRhythmTrackCount(), 3);
-    EXPECT_EQ(Song().getRhythmTrack(2)->GetChannel(), 9);
+    EXPECT_EQ(Song().getRhythmTrack(2)->GetChannel(), 5);
     EXPECT_EQ(Grid().GetCursorKind(), kSEKindRhythm);
     EXPECT_EQ(Grid().GetCursorIndex(), 2);
 

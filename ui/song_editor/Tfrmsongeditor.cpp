@@ -94,7 +94,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), MitFile);
     MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
     MitFile->insertAction(MitExit, MitSmfExport);
-    MitMusicXmlExport = new QAction(QStringLiteral("MusicXMLエクスポート(&X)..."), MitFile);
+    MitMusicXmlExport = new QAction(QStringLiteral("MusicXMLエクスポート(&L)..."), MitFile);
     MitMusicXmlExport->setObjectName(QStringLiteral("MitMusicXmlExport"));
     MitFile->insertAction(MitExit, MitMusicXmlExport);
     connect(MitMusicXmlExport, &QAction::triggered, this, [this] { MitMusicXmlExportClick(); });
@@ -108,8 +108,12 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
     connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
     BuildWorkControls();
 
-    // Every change of the history shows in the caption's modified mark at once.
-    recorder_.SetOnChange([this] { UpdateCaption(); });
+    // Every change of the history shows in the caption's modified mark at once, and in the status
+    // bar's name of the scene under the cursor (an undo may take that scene away).
+    recorder_.SetOnChange([this] {
+        UpdateCaption();
+        if (grid_) ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
+    });
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.

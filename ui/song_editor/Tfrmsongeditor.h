@@ -202,7 +202,7 @@ public:
     void MitOpenClick();
     bool MitSaveClick();
     bool MitSaveAsClick();
-    // "MusicXMLエクスポート(&X)...": the song as a score for notation programs.
+    // "MusicXMLエクスポート(&L)...": the song as a score for notation programs.
     void MitMusicXmlExportClick();
     // "オーディオエクスポート(&W)...": the song played from the start, rendered into a WAV or FLAC file.
     void MitAudioExportClick();

@@ -1,6 +1,6 @@
 // The grid's range in the song editor: Shift with the cursor keys and a drag make it, Escape
 // clears it; the Edit menu's Cut, Copy, Paste and Delete act on it through the range clipboard
-// text, and "移調(&T)..." transposes it (or the whole song).
+// text, and "移調(&K)..." transposes it (or the whole song).
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,7 +29,7 @@ std::string ClipboardString() {
 void TFrmSongEditor::BuildRangeMenus() {
     MitDelete = new QAction(QStringLiteral("削除(&D)"), MitEdit);
     MitDelete->setObjectName(QStringLiteral("MitDelete"));
-    MitTranspose = new QAction(QStringLiteral("移調(&T)..."), MitEdit);
+    MitTranspose = new QAction(QStringLiteral("移調(&K)..."), MitEdit);
     MitTranspose->setObjectName(QStringLiteral("MitTranspose"));
     // After Paste, before the separator that precedes Select All.
     MitEdit->insertActions(MitSelectAll, {MitDelete, MitTranspose});
