@@ -95,6 +95,18 @@ TEST_F(SongGridRangeTest, ShiftArrowsMakeAHighlightedRangeThatEscapeAndPlainMove
     EXPECT_TRUE(Grid().SelectedRange().Empty());
 }
 
+TEST_F(SongGridRangeTest, ARangeMadeFromTheTempoRowStartsAtTheRowUnderIt) {
+    Grid().PlaceCursor(kSEKindTempo, 0, 1);
+    Key(VK_RIGHT, TShiftState{ssShift});
+    Key(VK_DOWN, TShiftState{ssShift});
+    Key(VK_DOWN, TShiftState{ssShift});
+    ASSERT_EQ(Grid().GetCursorKind(), kSEKindScale);
+    const TSongRange range = Grid().SelectedRange();
+    EXPECT_EQ(range.first, 1);
+    EXPECT_EQ(range.count, 2);
+    EXPECT_EQ(range.rows, (std::vector<TRangeRow>{{TRangeRowKind::Text, 0}, {TRangeRowKind::Scale, 0}}));
+}
+
 TEST_F(SongGridRangeTest, ADragOnTheMeasureRowSelectsMeasuresThatThePopupDuplicates) {
     const int measures = Song().getMeasureCount();
     const QPoint from = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(0, 1));

@@ -51,7 +51,10 @@ TSongRange TSEGridRange::ToSongRange(const TSong& song, const TSEGridCursor& cur
     range.first = std::clamp(std::min(step_, cursor.step), 0, length);
     range.count = std::min(std::max(step_, cursor.step) + 1, length) - range.first;
     const std::vector<TRangeRow> rows = SongRows(song);
-    const auto a = SongRowOf(kind_, index_), b = SongRowOf(cursor.kind, cursor.index);
+    // The tempo row holds nothing of its own (its changes live on the first sequencer track): a range
+    // made from it starts at the row under it.
+    const auto rowOf = [](int kind, int index) { return SongRowOf(kind == kSEKindTempo ? kSEKindText : kind, index); };
+    const auto a = rowOf(kind_, index_), b = rowOf(cursor.kind, cursor.index);
     if (!a || !b) return range;
     auto ia = std::find(rows.begin(), rows.end(), *a), ib = std::find(rows.begin(), rows.end(), *b);
     if (ia == rows.end() || ib == rows.end()) return range;
