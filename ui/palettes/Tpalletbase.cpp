@@ -21,15 +21,10 @@
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tlabels.h"
 #include "ui/palettes/Tpalletowner.h"
+#include "ui/palettes/Tpalletpaint.h"
 
 namespace {
 
-constexpr int kNameHeight = 85;
-constexpr int kNameLineY = 84;
-constexpr int kGridHeight = 193;
-constexpr int kNoteWidth = 25;
-constexpr int kShiftWidth = 58;
-constexpr int kShiftHeight = 173;
 constexpr int kLocationWidth = 82;
 constexpr int kLocationHeight = 78;
 constexpr uint8_t kAuditionChannel = 0;
@@ -39,14 +34,6 @@ QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int width) 
     list->setObjectName(name);
     list->setGeometry(x, y, width, 21);
     return list;
-}
-
-// The shift column's label of a shift: " 00", "+01", "-04".
-QString ShiftLabel(int shift) { return shift == 0 ? QStringLiteral(" 00") : QString::asprintf("%+.2d", shift); }
-
-QFont Bolded(QFont font, bool bold) {
-    font.setBold(bold);
-    return font;
 }
 
 }  // namespace
@@ -115,10 +102,10 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setFixedSize(layout.clientWidth, 317);
 
-    PbxName = new TPalletPaintBox(this, "PbxName", 32, 32, layout.gridWidth, kNameHeight);
-    PbxNote = new TPalletPaintBox(this, "PbxNote", 8, 116, kNoteWidth, kGridHeight);
-    PbxPallet = new TPalletPaintBox(this, "PbxPallet", 32, 116, layout.gridWidth, kGridHeight);
-    PbxShift = new TPalletPaintBox(this, "PbxShift", layout.shiftX, layout.shiftY, kShiftWidth, kShiftHeight);
+    PbxName = new TPalletPaintBox(this, "PbxName", 32, 32, layout.gridWidth, kPalletNameHeight);
+    PbxNote = new TPalletPaintBox(this, "PbxNote", 8, 116, kPalletNoteWidth, kPalletGridHeight);
+    PbxPallet = new TPalletPaintBox(this, "PbxPallet", 32, 116, layout.gridWidth, kPalletGridHeight);
+    PbxShift = new TPalletPaintBox(this, "PbxShift", layout.shiftX, layout.shiftY, kPalletShiftWidth, kPalletShiftHeight);
     PbxShift->setFont(PixelFont(QStringLiteral("ＭＳゴシック"), 12));
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Anlz Track"), 8, 8);
@@ -159,10 +146,13 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerInterval);
 
-    PbxName->SetOnPaint([this](QPainter& p) { PaintName(p); });
-    PbxNote->SetOnPaint([this](QPainter& p) { PaintNote(p); });
-    PbxPallet->SetOnPaint([this](QPainter& p) { PaintPallet(p); });
-    PbxShift->SetOnPaint([this](QPainter& p) { PaintShift(p); });
+    PbxName->SetOnPaint([this](QPainter& p) { PaintPalletNames(p, PbxName->width(), picture_); });
+    PbxNote->SetOnPaint([](QPainter& p) { PaintPalletNotes(p); });
+    PbxPallet->SetOnPaint([this](QPainter& p) {
+        PaintPalletGrid(p, PbxPallet->width(), picture_,
+                        [this](QPainter& cells) { PaintCells(cells, *song_, owner_.GetCursorStep(), picture_.cursorShown); });
+    });
+    PbxShift->SetOnPaint([this](QPainter& p) { PaintPalletShift(p, picture_); });
     PbxPallet->SetOnMouseDown([this](int x, int y) { PbxPalletMouseDown(x, y); });
     PbxShift->SetOnMouseDown([this](int x, int y) { PbxShiftMouseDown(x, y); });
     PbxPallet->SetOnDblClick([this] { PbxPalletDblClick(); });
@@ -282,6 +272,7 @@ bool TFrmPalletBase::KeyInFocused() const { return CmbKeyIn->hasFocus(); }
 
 void TFrmPalletBase::Repaint() {
     if (song_ == nullptr) return;
+    picture_ = Picture();
     PbxName->Repaint();
     PbxNote->Repaint();
     PbxPallet->Repaint();
@@ -290,134 +281,28 @@ void TFrmPalletBase::Repaint() {
     RefillAnalysisLists();
 }
 
-void TFrmPalletBase::PaintName(QPainter& painter) {
-    const int width = PbxName->width();
-    painter.fillRect(0, 0, width, kNameHeight, Qt::white);
-    painter.drawLine(0, 0, width - 1, 0);
-    for (int c = 0; c <= columns_; ++c) painter.drawLine(kCellSize * c, 0, kCellSize * c, kNameLineY);
-    painter.drawLine(0, kNameLineY, width - 1, kNameLineY);
-    painter.drawLine(width - 1, 0, width - 1, kNameLineY);
-    const QFontMetrics metrics(painter.font());
-    for (int c = 0; c < columns_; ++c) {
-        const QString name = QString::fromStdString(EntryName(*song_, c));
-        for (int k = 0; k < name.size(); ++k) {
-            const QString ch = name.mid(k, 1);
-            const int w = metrics.horizontalAdvance(ch);
-            painter.drawText(QRect(kCellSize * c + 9 - w / 2, 2 + 12 * k, w + 1, 12),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ch);
-        }
-    }
-}
-
-void TFrmPalletBase::PaintNote(QPainter& painter) {
-    painter.fillRect(0, 0, kNoteWidth, kGridHeight, Qt::white);
-    for (int r = 0; r < kRows; ++r) {
-        painter.drawLine(0, kCellSize * r, kNoteWidth - 1, kCellSize * r);
-        painter.drawText(QRect(4, kCellSize * r + 2, kNoteWidth - 4, 14), Qt::AlignLeft | Qt::AlignTop,
-                         QString::fromLatin1(kNoteNames[static_cast<size_t>(RootOfRow(r))]));
-    }
-    painter.drawLine(0, 0, 0, kGridHeight - 1);
-    painter.drawLine(kNoteWidth - 1, 0, kNoteWidth - 1, kGridHeight - 1);
-    painter.drawLine(0, kGridHeight - 1, kNoteWidth - 1, kGridHeight - 1);
-}
-
-void TFrmPalletBase::PaintPallet(QPainter& painter) {
+TPalletPicture TFrmPalletBase::Picture() {
     const int step = owner_.GetCursorStep();
     const TToneBitsScene& inForce = SceneInForce(*song_, step);
     const TToneBitsScene* stored = SceneAt(*song_, step);
-    const bool cursorShown = KeyInFocused();
-
     countsShown_ = CountsShownFor(*song_);
     const std::unique_ptr<TToneBitsScene> candidate = NewScene(*song_);
-    fit_ = CountFit(*candidate, columns_, countsShown_ ? AnalysisMask(*song_, step) : 0, inForce);
 
-    const int right = kCellSize * columns_;
-    const int bottom = kCellSize * kRows;
-    painter.fillRect(0, 0, PbxPallet->width(), kGridHeight, ToQColor(clBtnFace));
-    painter.setPen(Qt::black);
-    for (int c = 0; c <= columns_; ++c) painter.drawLine(kCellSize * c, 0, kCellSize * c, bottom);
-    for (int r = 0; r <= kRows; ++r) painter.drawLine(0, kCellSize * r, right, kCellSize * r);
-
-    PaintCells(painter, *song_, step, cursorShown);
-
-    const QFont normal = painter.font();
-    for (int c = 0; c < columns_; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            const int n = fit_.count(c, r);
-            if (n == 0) continue;
-            painter.setFont(Bolded(normal, n == fit_.maximum));
-            painter.setPen(Qt::black);
-            painter.drawText(QRect(kCellSize * c + 5, kCellSize * r + 2, 11, 14), Qt::AlignLeft | Qt::AlignTop,
-                             QString::number(n));
-        }
-    }
-    painter.setFont(normal);
-
-    if (cursorShown && FramesCursorOverCounts()) {
-        painter.setPen(Qt::black);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(kCellSize * cursorColumn_ + 1, kCellSize * cursorRow_ + 1, 14, 14);
-    }
-
-    const int c = inForce.getID();
-    const int r = RowOfRoot(inForce.getRootID());
-    if (c < columns_) {
-        const QRect inside(kCellSize * c + 2, kCellSize * r + 2, 13, 13);
-        QColor textColour = Qt::black;
-        if (stored != nullptr) {
-            painter.fillRect(inside, StoredFill(*song_, step, inForce));
-            textColour = Qt::white;
-        } else {
-            painter.setPen(Qt::black);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(inside.adjusted(0, 0, -1, -1));
-        }
-        const int n = fit_.count(c, r);
-        if (n != 0) {
-            painter.setFont(Bolded(normal, n == fit_.maximum));
-            painter.setPen(textColour);
-            painter.drawText(QRect(kCellSize * c + 5, kCellSize * r + 2, 11, 14), Qt::AlignLeft | Qt::AlignTop,
-                             QString::number(n));
-            painter.setFont(normal);
-        }
-    }
-}
-
-void TFrmPalletBase::PaintShift(QPainter& painter) {
-    const int step = owner_.GetCursorStep();
-    const TToneBitsScene& inForce = SceneInForce(*song_, step);
-    const bool stored = SceneAt(*song_, step) != nullptr;
-
-    painter.fillRect(0, 0, kShiftWidth, kShiftHeight, ToQColor(clBtnFace));
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(2, 2, kShiftWidth - 2, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("▼Shift"));
-    painter.setBrush(Qt::white);
-    painter.drawRect(0, 20, 47, 143);
-    painter.setBrush(Qt::NoBrush);
-    auto bandTop = [](int s) { return 84 - kCellSize * s; };
-    auto label = [&](int s, const QColor& colour) {
-        painter.setPen(colour);
-        painter.drawText(QRect(16, 87 - kCellSize * s, 32, 14), Qt::AlignLeft | Qt::AlignTop, ShiftLabel(s));
-    };
-    for (int s = kMinShift; s <= kMaxShift; ++s) {
-        painter.setPen(Qt::black);
-        painter.drawLine(0, bandTop(s), 47, bandTop(s));
-        label(s, Qt::black);
-    }
-
-    const int s = std::clamp<int>(inForce.getShift(), kMinShift, kMaxShift);
-    if (stored) {
-        painter.fillRect(0, bandTop(s), 48, kCellSize, Qt::black);
-        label(s, Qt::white);
-    } else {
-        painter.setPen(Qt::black);
-        painter.drawRect(0, bandTop(s), 47, kCellSize);
-    }
-    if (KeyInFocused()) {
-        // Inside the band, so that it shows next to the mark of the shift in force.
-        painter.setPen(Qt::black);
-        painter.drawRect(2, bandTop(cursorShift_) + 2, 43, kCellSize - 4);
-    }
+    TPalletPicture picture;
+    picture.fit = CountFit(*candidate, columns_, countsShown_ ? AnalysisMask(*song_, step) : 0, inForce);
+    picture.columns = columns_;
+    for (int c = 0; c < columns_; ++c) picture.names.push_back(EntryName(*song_, c));
+    picture.cursorShown = KeyInFocused();
+    picture.framesCursor = FramesCursorOverCounts();
+    picture.cursorColumn = cursorColumn_;
+    picture.cursorRow = cursorRow_;
+    picture.cursorShift = cursorShift_;
+    picture.inForceColumn = inForce.getID();
+    picture.inForceRow = RowOfRoot(inForce.getRootID());
+    picture.inForceShift = inForce.getShift();
+    picture.stored = stored != nullptr;
+    if (stored) picture.storedFill = StoredFill(*song_, step, inForce);
+    return picture;
 }
 
 void TFrmPalletBase::ShowLocation() {

@@ -16,6 +16,7 @@
 
 #include "song/Tobserverform.h"
 #include "song/Tpalletfit.h"
+#include "ui/palettes/Tpalletpaint.h"
 #include "ui/common/Tvclkeys.h"
 
 class QComboBox;
@@ -59,10 +60,10 @@ private:
 
 class TFrmPalletBase : public QWidget, public TObserverForm {
 public:
-    static constexpr int kCellSize = 16;
-    static constexpr int kRows = 12;
-    static constexpr int kMinShift = -4;
-    static constexpr int kMaxShift = 4;
+    static constexpr int kCellSize = kPalletCellSize;
+    static constexpr int kRows = kPalletRows;
+    static constexpr int kMinShift = kPalletMinShift;
+    static constexpr int kMaxShift = kPalletMaxShift;
     static constexpr int kTimerInterval = 100;
     static constexpr int kAuditionOctave = 4;
 
@@ -121,7 +122,7 @@ public:
     int AuditionTotal() const { return auditionTotal_; }
     const TToneBitsScene* AuditionScene() const { return auditionScene_.get(); }
     // The counts of the last repaint, and whether it showed them.
-    const TPalletFit& ShownFit() const { return fit_; }
+    const TPalletFit& ShownFit() const { return picture_.fit; }
     bool CountsShown() const { return countsShown_; }
     int ColumnCount() const { return columns_; }
 
@@ -198,10 +199,8 @@ protected:
 
 private:
     void BuildControls(const TLayout& layout, const QString& caption);
-    void PaintName(QPainter& painter);
-    void PaintNote(QPainter& painter);
-    void PaintPallet(QPainter& painter);
-    void PaintShift(QPainter& painter);
+    // What the paint boxes show at the owner's location.
+    TPalletPicture Picture();
     void ShowLocation();
     void RefillAnalysisLists();
     // Releases the sounding note and ends the audition.
@@ -221,6 +220,6 @@ private:
     int16_t auditionRemaining_ = 0;
     int16_t auditionTotal_ = 0;
     std::unique_ptr<TToneBitsScene> auditionScene_;
-    TPalletFit fit_;
     bool countsShown_ = false;
+    TPalletPicture picture_;  // what the last repaint drew
 };
