@@ -204,7 +204,9 @@ TEST(TMidiOutClock, ReadersOnOtherThreadsSeeAMonotonicTick) {
             last = t;
         }
     });
-    for (int i = 0; i < 100; ++i) out.SetTick(out.GetTick());
+    // Restarts from where the clock is, as a tempo change during play does. (SetTick(GetTick()) would
+    // race itself: the tick read may be a tick old by the time it is set, a real step back.)
+    for (int i = 0; i < 100; ++i) out.BeginTickCount(i % 2 ? 280 : 140);
     reader.join();
     out.EndTickCount();
 }
