@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +94,78 @@ TEST(AtomicFile, AFailingStepKeepsTheOldFile) {
         EXPECT_EQ(readBytes(path), old) << c.name;
         EXPECT_EQ(namesIn(dir.Path()), std::set<std::string>{"song.QVSong"}) << c.name;
     }
+}
+
+// A child process that starts writing `target` and stops in its first write, until it is killed.
+pid_t writerStoppedInMidWrite(const std::string& target) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        const TAtomicFileOps& sys = SystemAtomicFileOps();
+        const TAtomicFileOps stops{[fd = ready[1]](int, const void*, size_t) -> ssize_t {
+                                       const char c = 1;
+                                       (void)::write(fd, &c, 1);
+                                       for (;;) ::pause();
+                                   },
+                                   sys.fsync, sys.rename};
+        WriteFileAtomically(target, "never written", nullptr, stops);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool started = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    return started ? pid : -1;
+}
+
+void killWriter(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Its temporary file: ".NAME.qvpart.PID.XXXXXXXX".
+std::string temporaryOf(const std::string& folder, const std::string& name, pid_t pid) {
+    const std::string start = "." + name + ".qvpart." + std::to_string(pid) + ".";
+    for (const std::string& n : namesIn(folder))
+        if (n.rfind(start, 0) == 0 && n.size() == start.size() + 8) return n;
+    return "";
+}
+
+// A writer killed in mid-write leaves its temporary file; the next save of the same target removes
+// it, and leaves those of a writer still at work, of other targets and any other file.
+TEST(AtomicFile, TheNextSaveRemovesWhatKilledWritersLeft) {
+    ToneFolder dir;
+    const std::string path = dir.WriteBytes("song.QVSong", "old");
+    dir.WriteBytes(".song.QVSong.qvpart.mine", "a file of the user's");
+    const pid_t killed = writerStoppedInMidWrite(path);
+    const pid_t other = writerStoppedInMidWrite(dir.File("other.QVSong"));
+    const pid_t working = writerStoppedInMidWrite(path);
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_GT(working, 0);
+    killWriter(killed);
+    killWriter(other);
+    const std::string left = temporaryOf(dir.Path(), "song.QVSong", killed);
+    const std::string otherLeft = temporaryOf(dir.Path(), "other.QVSong", other);
+    const std::string open = temporaryOf(dir.Path(), "song.QVSong", working);
+    ASSERT_NE(left, "");
+    ASSERT_NE(otherLeft, "");
+    ASSERT_NE(open, "");
+
+    ASSERT_TRUE(WriteFileAtomically(path, "saved"));
+    EXPECT_EQ(readBytes(path), "saved");
+    EXPECT_EQ(namesIn(dir.Path()),
+              (std::set<std::string>{"song.QVSong", ".song.QVSong.qvpart.mine", otherLeft, open}));
+
+    killWriter(working);
+    TAtomicFile piecewise(path);
+    ASSERT_TRUE(piecewise.Open());
+    EXPECT_EQ(namesIn(dir.Path()).count(open), 0u);
+    piecewise.Abandon();
+    EXPECT_EQ(namesIn(dir.Path()), (std::set<std::string>{"song.QVSong", ".song.QVSong.qvpart.mine", otherLeft}));
+    EXPECT_EQ(readBytes(path), "saved");
 }
 
 TEST(AtomicFile, RefusesWhatIsNotAFileAndFoldersThatAreNotThere) {
