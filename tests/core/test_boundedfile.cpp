@@ -3,17 +3,14 @@
 // reading a byte, and reads nothing after a header that is not its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 
+#include "FifoWatchdog.h"
 #include "ToneFolder.h"
 #include "exchange/Tsmfreader.h"
 #include "model/Tphrase.h"
@@ -87,21 +84,14 @@ std::string expected(const Reader& reader, const std::string& path, const char* 
     return "ファイル形式が異なります";
 }
 
-// The reading of a FIFO without a writer answers at once; a reader that opens it for reading waits
-// for a writer, so the test plays one when the answer is late.
+// The reading of a FIFO without a writer answers at once.
 TEST(BoundedFile, AFifoIsRefusedWithoutWaitingForAWriter) {
     ToneFolder dir;
-    const std::string fifo = dir.File("fifo.QVSong");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const Reader& reader : kReaders) {
-        auto read = std::async(std::launch::async, [&] { return reader.message(fifo); });
-        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            ADD_FAILURE() << reader.name << ": the reading waits on the FIFO";
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-        EXPECT_EQ(read.get(), expected(reader, fifo, "unreadable")) << reader.name;
-    }
+    const FifoWatchdog fifo(dir.File("fifo.QVSong"));
+    ASSERT_TRUE(fifo.Made());
+    for (const Reader& reader : kReaders)
+        EXPECT_EQ(reader.message(fifo.Path()), expected(reader, fifo.Path(), "unreadable")) << reader.name;
+    EXPECT_FALSE(fifo.Released()) << "a reader waited on the FIFO";
 }
 
 // A device that never ends, a folder, a file past the bound: refused before a byte is read.
