@@ -419,13 +419,13 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
         if (start < text.size() && text[start] == '\n') ++start;
     }
 
-    std::vector<TNote> notes;
-    notes.reserve(elements.notes.size());
+    size_t kept = 0;
     for (size_t i = 0; i < elements.notes.size(); ++i) {
-        if (noteFits(phrase, elements.notes[i])) notes.push_back(elements.notes[i]);
+        if (noteFits(phrase, elements.notes[i])) elements.notes[kept++] = elements.notes[i];
         else unused.push_back(elements.noteLines[i]);
     }
-    phrase.GetNoteTrack().AddAll(notes);
+    elements.notes.resize(kept);
+    phrase.GetNoteTrack().AddAll(elements.notes);
     std::array<std::vector<TCCMoment>, TPhrase::CCKindCount> ccs;
     for (size_t i = 0; i < elements.ccs.size(); ++i) {
         const auto& [kind, moment] = elements.ccs[i];
