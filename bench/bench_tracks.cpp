@@ -90,7 +90,9 @@ BENCHMARK(BM_CCTrackExpand);
 
 // Reading a phrase file of four notes on every tick, in the order of `NoteOrder`: the writer's own
 // (higher pitch first at one tick), lower pitch first at one tick (as other programs write chords),
-// and the whole file backwards. Every order reads in O(n log n).
+// and the whole file backwards. Every order reads in O(n log n). When each note was inserted by a
+// walk from the first one, 200,000 notes took 37 s lower pitch first and 8.5 s backwards (0.15 s in
+// the writer's order); read at once they take 0.15 s and 0.2 s.
 enum NoteOrder { kWritersOrder, kLowerPitchFirst, kBackwards };
 
 void BM_ReadPhraseFile(benchmark::State& state, NoteOrder order) {
