@@ -6,9 +6,11 @@
 #include "model/Tnote.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasefile.h"
+#include "model/Tphrasetext.h"
 #include "song/Tsong.h"
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -86,21 +88,34 @@ void BM_CCTrackExpand(benchmark::State& state) {
 }
 BENCHMARK(BM_CCTrackExpand);
 
-// Reading a phrase file whose notes come in the writer's own order (position order).
-void BM_ReadPhraseFileInOrder(benchmark::State& state) {
+// Reading a phrase file of four notes on every tick, in the order of `NoteOrder`: the writer's own
+// (higher pitch first at one tick), lower pitch first at one tick (as other programs write chords),
+// and the whole file backwards. Every order reads in O(n log n). When each note was inserted by a
+// walk from the first one, 200,000 notes took 37 s lower pitch first and 8.5 s backwards (0.15 s in
+// the writer's order); read at once they take 0.15 s and 0.2 s.
+enum NoteOrder { kWritersOrder, kLowerPitchFirst, kBackwards };
+
+void BM_ReadPhraseFile(benchmark::State& state, NoteOrder order) {
     TSong song;
     TPhrase source(&song, TPhrase::TypePhrase);
     source.SetMeasureCnt(200, false);
     source.SetTimes(6, 4, false);
     source.SetRollHeight(128);
-    // Four notes on every tick: up to 230,400 notes fit 200 measures of 6/4.
+    // Up to 230,400 notes fit 200 measures of 6/4.
     const int count = static_cast<int>(state.range(0));
-    for (int i = 0; i < count; ++i)
-        source.GetNoteTrack().Add(TNote(i / 4, static_cast<int8_t>(100 - i % 4 * 20), 12, 96, false));
+    std::string notes;
+    for (int k = 0; k < count; ++k) {
+        const int i = order == kBackwards ? count - 1 - k : k;
+        const int row = order == kLowerPitchFirst ? 40 + i % 4 * 20 : 100 - i % 4 * 20;
+        notes += Note2Line(TNote(i / 4, static_cast<int8_t>(row), 12, 96, false)) + "\r\n";
+    }
+    // The writer's own lines, with the notes in the chosen order in place of its note lines.
     const std::string bytes = PhraseFileBytes(source);
+    const std::string end = "EndPhrase\r\n";
+    const std::string file = bytes.substr(0, bytes.size() - end.size()) + notes + end;
     for (auto _ : state) {
         TPhrase read(&song, TPhrase::TypePhrase);
-        std::istringstream in(bytes);
+        std::istringstream in(file);
         const TPhraseFileResult r = ReadPhraseFile(in, read, nullptr);
         if (r.status != TPhraseFileStatus::Read || read.GetNoteTrack().Count() != count)
             state.SkipWithError("the file did not read back");
@@ -108,7 +123,21 @@ void BM_ReadPhraseFileInOrder(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ReadPhraseFileInOrder)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPhraseFile, WritersOrder, kWritersOrder)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPhraseFile, LowerPitchFirst, kLowerPitchFirst)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPhraseFile, Backwards, kBackwards)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Adding notes one by one as the piano roll's paste does, four at a tick with the lower pitch first.
+void BM_NoteTrackAddLowerPitchFirst(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        TNoteTrack t;
+        for (int i = 0; i < count; ++i) t.Add(TNote(i / 4, static_cast<int8_t>(40 + i % 4 * 20), 12, 96, false));
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_NoteTrackAddLowerPitchFirst)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

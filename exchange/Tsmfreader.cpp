@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
 #include <vector>
+
+#include "platform/Tboundedfile.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ namespace {
 struct TSmfDamage {
     std::string text;
 };
+
+// The header chunk's id, length and three fields.
+constexpr size_t kHeaderBytes = 14;
+constexpr const char* kNotSmf = "SMFファイルではありません（MThdヘッダがありません）";
+
+bool isHeader(std::string_view b) { return b.size() >= kHeaderBytes && b.substr(0, 4) == "MThd"; }
+
+std::string tooLarge() { return "SMFファイルが大きすぎます（" + std::to_string(kSmfMaxFileBytes >> 20) + "MBまで）"; }
 
 [[noreturn]] void damaged(size_t offset, const std::string& what) {
     throw TSmfDamage{"SMFファイルが壊れています（" + std::to_string(offset) + "バイト目: " + what + "）"};
@@ -191,7 +200,7 @@ private:
 
 TSmfFile readFile(std::string_view b, const TSmfLimits& limits) {
     if (b.empty()) throw TSmfDamage{"SMFファイルではありません（ファイルが空です）"};
-    if (b.size() < 14 || b.substr(0, 4) != "MThd") throw TSmfDamage{"SMFファイルではありません（MThdヘッダがありません）"};
+    if (!isHeader(b)) throw TSmfDamage{kNotSmf};
     const uint32_t headerLength = be32(b, 4);
     if (headerLength < 6) damaged(4, "ヘッダの長さが6より短いです");
     if (headerLength > b.size() - 8) damaged(4, "ヘッダの長さがファイルの終わりを越えています");
@@ -238,7 +247,7 @@ TSmfFile readFile(std::string_view b, const TSmfLimits& limits) {
 TSmfReadResult ReadSmf(std::string_view bytes, const TSmfLimits& limits) {
     TSmfReadResult r;
     if (static_cast<int64_t>(bytes.size()) > kSmfMaxFileBytes) {
-        r.error = "SMFファイルが大きすぎます（" + std::to_string(kSmfMaxFileBytes >> 20) + "MBまで）";
+        r.error = tooLarge();
         return r;
     }
     try {
@@ -250,15 +259,16 @@ TSmfReadResult ReadSmf(std::string_view bytes, const TSmfLimits& limits) {
 }
 
 TSmfReadResult ReadSmfFile(const std::string& path, const TSmfLimits& limits) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "指定したファイルはありません"};
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return {std::nullopt, "ファイルを読み込めません"};
-    if (size > kSmfMaxFileBytes)
-        return {std::nullopt, "SMFファイルが大きすぎます（" + std::to_string(kSmfMaxFileBytes >> 20) + "MBまで）"};
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) return {std::nullopt, "ファイルを読み込めません"};
-    return ReadSmf(bytes, limits);
+    std::string bytes;
+    // An empty file reaches the reader, which says so.
+    const TFileHead head{kHeaderBytes, false, [](std::string_view b) { return b.empty() || isHeader(b); }};
+    switch (ReadBoundedFile(path, kSmfMaxFileBytes, head, bytes)) {
+        case TBoundedRead::Read: return ReadSmf(bytes, limits);
+        case TBoundedRead::Missing: return {std::nullopt, "指定したファイルはありません"};
+        case TBoundedRead::WrongHead: return {std::nullopt, kNotSmf};
+        case TBoundedRead::TooLarge: return {std::nullopt, tooLarge()};
+        case TBoundedRead::NotRegular:
+        case TBoundedRead::Unreadable: break;
+    }
+    return {std::nullopt, "ファイルを読み込めません"};
 }

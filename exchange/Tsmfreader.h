@@ -77,5 +77,7 @@ struct TSmfReadResult {
 inline constexpr int64_t kSmfMaxFileBytes = 256LL << 20;
 
 TSmfReadResult ReadSmf(std::string_view bytes, const TSmfLimits& limits = {});
-// A missing or unreadable file gives its reason.
+// A missing or unreadable file gives its reason. A folder, FIFO, socket or device and a file larger
+// than kSmfMaxFileBytes are refused before a byte is read, and a file that does not begin with a
+// header chunk before the rest is read.
 TSmfReadResult ReadSmfFile(const std::string& path, const TSmfLimits& limits = {});

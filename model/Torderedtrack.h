@@ -24,20 +24,33 @@ public:
     bool operator==(const TOrderedTrack& other) const { return items_ == other.items_; }
 
     // Inserts before the first element that `item` precedes, else appends; elements the order does
-    // not separate therefore keep the order they were added in. Walks from the first element, so
-    // a sequence that is out of order stays so until the next Sort. Returns the new element's index.
-    // In an ordered sequence nothing follows the last element in the order, so an element that does
-    // not precede the last one goes to the end without a walk: adding in order costs O(1).
+    // not separate therefore keep the order they were added in. In a sequence that is out of order
+    // the walk goes from the first element, so it stays out of order until the next Sort. Returns
+    // the new element's index.
+    // In an ordered sequence the elements that `item` precedes are a tail of it: the place is found
+    // by a search that doubles its steps back from the end and then bisects, so an element that
+    // goes d places before the end costs O(log d) comparisons (adding in order costs O(1)).
     std::size_t Add(const T& item) {
         if (!ordered_) ordered_ = std::is_sorted(items_.begin(), items_.end(), Order);
-        if (ordered_ && (items_.empty() || !item.Precedes(items_.back()))) {
-            items_.push_back(item);
-            return items_.size() - 1;
-        }
-        auto at = std::find_if(items_.begin(), items_.end(),
-                               [&item](const T& m) { return item.Precedes(m); });
+        const auto at = ordered_ ? PlaceFromEnd(item)
+                                 : std::find_if(items_.begin(), items_.end(),
+                                                [&item](const T& m) { return item.Precedes(m); });
         const auto inserted = items_.insert(at, item);
         return static_cast<std::size_t>(inserted - items_.begin());
+    }
+
+    // Adds the elements one after another as Add does, in O(n log n) for any order of them: on an
+    // ordered sequence that is a stable sort of the new elements merged after the equal old ones.
+    void AddAll(const std::vector<T>& added) {
+        if (!ordered_) ordered_ = std::is_sorted(items_.begin(), items_.end(), Order);
+        if (!ordered_) {
+            for (const T& item : added) Add(item);
+            return;
+        }
+        const auto old = static_cast<std::ptrdiff_t>(items_.size());
+        items_.insert(items_.end(), added.begin(), added.end());
+        std::stable_sort(items_.begin() + old, items_.end(), Order);
+        std::inplace_merge(items_.begin(), items_.begin() + old, items_.end(), Order);
     }
 
     // Removes the element at `pos`; returns the position of the element that followed it.
@@ -87,6 +100,21 @@ protected:
 
 private:
     static bool Order(const T& a, const T& b) { return a.Precedes(b); }
+
+    // The first element that `item` precedes in the ordered sequence, or the end.
+    typename std::vector<T>::iterator PlaceFromEnd(const T& item) {
+        std::size_t hi = items_.size();  // `item` precedes every element from hi on
+        std::size_t lo = 0;
+        for (std::size_t step = 1; step <= hi; step *= 2) {
+            if (!item.Precedes(items_[hi - step])) {
+                lo = hi - step + 1;
+                break;
+            }
+            hi -= step;
+        }
+        return std::upper_bound(items_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                items_.begin() + static_cast<std::ptrdiff_t>(hi), item, Order);
+    }
     std::vector<T>& Writable() {
         ordered_ = false;
         return items_;

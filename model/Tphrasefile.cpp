@@ -1,14 +1,15 @@
 #include "model/Tphrasefile.h"
 
 #include <filesystem>
-#include <fstream>
+#include <new>
+#include <sstream>
 #include <string_view>
-#include <system_error>
 
 #include "model/Tfileheader.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
+#include "platform/Tboundedfile.h"
 #include "platform/Tdecimal.h"
 #include "platform/Tlinereader.h"
 #include "platform/Tsjis.h"
@@ -64,17 +65,27 @@ std::string PhraseFileBytes(const TPhrase& phrase) {
 }
 
 std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase) {
-    if (WriteFileAtomically(path, PhraseFileBytes(phrase))) return std::nullopt;
-    return TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", PhraseFileErrorCaption};
+    std::string why;
+    if (WriteFileAtomically(path, PhraseFileBytes(phrase), &why)) return std::nullopt;
+    return TPhraseFileNotice{WriteFailureText(path, why), PhraseFileErrorCaption};
 }
 
 TPhraseFileResult ReadPhraseFile(const std::string& path, TPhrase& phrase, const TToneLookup* tones) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return failure(TPhraseFileStatus::NoFile, PhraseFileMissing);
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return failure(TPhraseFileStatus::CannotRead, cannotRead(path));
+    std::string bytes;
+    switch (ReadBoundedFile(path, PhraseFileMaxBytes, FileHeaderHead(PhraseFileLineMax), bytes)) {
+        case TBoundedRead::Read: break;
+        case TBoundedRead::Missing: return failure(TPhraseFileStatus::NoFile, PhraseFileMissing);
+        case TBoundedRead::WrongHead: return failure(TPhraseFileStatus::WrongFormat, PhraseFileWrongFormat);
+        case TBoundedRead::TooLarge:
+            return failure(TPhraseFileStatus::CannotRead, "[" + std::filesystem::path(path).filename().string() +
+                                                              "]が大きすぎます（" +
+                                                              std::to_string(PhraseFileMaxBytes >> 20) + "MBまで）。");
+        case TBoundedRead::NotRegular:
+        case TBoundedRead::Unreadable: return failure(TPhraseFileStatus::CannotRead, cannotRead(path));
+    }
+    std::istringstream in(std::move(bytes));
     TPhraseFileResult r = ReadPhraseFile(in, phrase, tones);
-    if (r.status == TPhraseFileStatus::CannotRead) r.notice->text = cannotRead(path);
+    if (r.status == TPhraseFileStatus::CannotRead && r.notice->text == cannotRead("")) r.notice->text = cannotRead(path);
     return r;
 }
 
@@ -90,21 +101,27 @@ TPhraseFileResult ReadPhraseFile(std::istream& in, TPhrase& phrase, const TToneL
         if (!right) return failure(TPhraseFileStatus::WrongFormat, PhraseFileWrongFormat);
     }
 
-    std::string body;
-    bool inBody = false;
-    while (reader.Next(line) == TLineReader::Status::Line) {
-        const std::string text = SjisToUtf8(line);
-        if (!inBody) {
-            const std::vector<std::string> items = SplitItems(text);
-            inBody = !items.empty() && items[0] == BeginLine;
-        } else if (text == EndLine) {
-            break;
-        } else {
-            body += text;
-            body += "\r\n";
+    // Memory that runs out while the body is read fails the reading; the phrase is then a new one.
+    try {
+        std::string body;
+        bool inBody = false;
+        while (reader.Next(line) == TLineReader::Status::Line) {
+            const std::string text = SjisToUtf8(line);
+            if (!inBody) {
+                const std::vector<std::string> items = SplitItems(text);
+                inBody = !items.empty() && items[0] == BeginLine;
+            } else if (text == EndLine) {
+                break;
+            } else {
+                body += text;
+                body += "\r\n";
+            }
         }
+        if (!body.empty()) Text2Phrase(phrase, body, tones);
+    } catch (const std::bad_alloc&) {
+        phrase.Assign(TPhrase(phrase.GetOwner(), TPhrase::TypePhrase));
+        return failure(TPhraseFileStatus::CannotRead, PhraseFileNoMemory);
     }
-    if (!body.empty()) Text2Phrase(phrase, body, tones);
     return {};
 }
 

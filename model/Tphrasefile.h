@@ -27,8 +27,12 @@ inline constexpr const char* PhraseFileMissing = "指定したファイルはあ
 inline constexpr const char* PhraseFileOverwriteQuestion = "同名のファイルが存在しますが、上書きしてよろしいですか？";
 inline constexpr const char* PhraseFileOverwriteCaption = "上書き確認";
 
+inline constexpr const char* PhraseFileNoMemory = "メモリが足りないため、ファイルを読み込めませんでした。";
+
 // The longest line, in bytes without its line end, that the writer writes and the reader takes.
 inline constexpr size_t PhraseFileLineMax = 255;
+// The largest file read; a larger one is refused by its size before it is read.
+inline constexpr long long PhraseFileMaxBytes = 256LL << 20;
 
 // A message box for the phrase editor to show (OK button).
 struct TPhraseFileNotice {
@@ -43,7 +47,7 @@ std::string PhraseFileBytes(const TPhrase& phrase);
 
 // Writes the phrase file through a temporary file renamed over the target, so a failed write
 // leaves an existing file as it was. Answers none when the whole file was written, else the
-// message that names the file.
+// message that names the file and gives the reason (WriteFailureText).
 std::optional<TPhraseFileNotice> WritePhraseFile(const std::string& path, const TPhrase& phrase);
 
 enum class TPhraseFileStatus {
@@ -62,8 +66,11 @@ struct TPhraseFileResult {
 };
 
 // Checks the header and rebuilds the phrase from the body (Text2Phrase) when there is one. On any
-// status but Read the phrase is untouched. A line that cannot be read whole ends the reading;
-// what came before it is used.
+// status but Read the phrase is untouched, except when memory runs out while the body is read: the
+// status is then CannotRead and the phrase is a new one. A line that cannot be read whole ends the
+// reading; what came before it is used. From a path, a folder, FIFO, socket or device and a file
+// larger than PhraseFileMaxBytes are refused (CannotRead) before a byte is read, and a first line
+// that is not the program's (WrongFormat) before the rest is read.
 TPhraseFileResult ReadPhraseFile(const std::string& path, TPhrase& phrase, const TToneLookup* tones);
 TPhraseFileResult ReadPhraseFile(std::istream& in, TPhrase& phrase, const TToneLookup* tones);
 

@@ -1,8 +1,11 @@
 #include "model/Tphrasetext.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -41,6 +44,12 @@ bool fitsPhrase(const TPhrase& phrase, int64_t position) {
         return owner != nullptr && position < int64_t{24} * owner->getTotalEighths();
     }
     return position < int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
+}
+
+bool fitsInt32(int64_t position) { return position >= 0 && position <= std::numeric_limits<int32_t>::max(); }
+
+bool noteFits(const TPhrase& phrase, const TNote& note) {
+    return fitsPhrase(phrase, note.position) && note.row >= 0 && note.row < phrase.GetRollHeight();
 }
 
 }  // namespace
@@ -167,15 +176,19 @@ std::string Phrase2Text(const TPhrase& p) {
     return t;
 }
 
-std::optional<TNote> Line2NewNote(const TPhrase& phrase, std::string_view line, int offset) {
+namespace {
+
+// The fields of a note line. With a phrase, the note must fit it as Line2NewNote says; without
+// one, only the field ranges are checked and the fit is the caller's (noteFits).
+std::optional<TNote> readNote(const TPhrase* phrase, std::string_view line, int offset) {
     static constexpr const char* where = "Line2NewNote";
     const std::vector<std::string> items = SplitItems(line);
     if (items.size() != 5 || items[0] != "Note") return std::nullopt;
 
     const int64_t position = int64_t{itemToInt(items[1], where, "音符データ(位置)異常")} + offset;
-    if (!fitsPhrase(phrase, position)) return std::nullopt;
+    if (phrase != nullptr ? !fitsPhrase(*phrase, position) : !fitsInt32(position)) return std::nullopt;
     const int32_t row = itemToInt(items[2], where, "音符データ(音程)異常");
-    if (row < 0 || row >= phrase.GetRollHeight()) return std::nullopt;
+    if (row < 0 || row >= (phrase != nullptr ? phrase->GetRollHeight() : int32_t{INT8_MAX} + 1)) return std::nullopt;
     const int32_t length = itemToInt(items[3], where, "音符データ(音長)異常");
     if (length <= 0) throw TQvErr(where, 2, "音符データ(音長)異常");
     const int32_t velocity = itemToInt(items[4], where, "音符データ(強度)異常");
@@ -189,7 +202,16 @@ std::optional<TNote> Line2NewNote(const TPhrase& phrase, std::string_view line, 
     return note;
 }
 
-std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line, int offset, int16_t* kind) {
+}  // namespace
+
+std::optional<TNote> Line2NewNote(const TPhrase& phrase, std::string_view line, int offset) {
+    return readNote(&phrase, line, offset);
+}
+
+namespace {
+
+// The fields of a control-change line; with a phrase, the moment must fit it as Line2NewCC says.
+std::optional<TCCMoment> readCC(const TPhrase* phrase, std::string_view line, int offset, int16_t* kind) {
     static constexpr const char* where = "Line2NewCC";
     const std::vector<std::string> items = SplitItems(line);
     if (items.size() != 8 || items[0] != "CC") return std::nullopt;
@@ -198,7 +220,7 @@ std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line
     const auto type = static_cast<int8_t>(itemToInt(items[2], where, "ＣＣデータ(タイプ)異常"));
     if (type > 1) return std::nullopt;
     const int64_t position = int64_t{itemToInt(items[3], where, "ＣＣデータ(位置)異常")} + offset;
-    if (!fitsPhrase(phrase, position)) return std::nullopt;
+    if (phrase != nullptr ? !fitsPhrase(*phrase, position) : !fitsInt32(position)) return std::nullopt;
     const auto value = static_cast<int16_t>(itemToInt(items[4], where, "ＣＣデータ(開始値)異常"));
     const int32_t length = itemToInt(items[5], where, "ＣＣデータ(長さ)異常");
     if (length <= 0) throw TQvErr(where, 2, "ＣＣデータ(長さ)異常");
@@ -215,6 +237,12 @@ std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line
     m.endValue = endValue;
     m.interval = static_cast<int16_t>(interval);
     return m;
+}
+
+}  // namespace
+
+std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line, int offset, int16_t* kind) {
+    return readCC(&phrase, line, offset, kind);
 }
 
 namespace {
@@ -291,10 +319,20 @@ void setScene(Scene& scene, const std::vector<std::string>& it) {
     scene.setRootID(value(it[2]));
 }
 
+// The notes and control changes of a body with the index of their lines. They are checked
+// against the phrase as its last property line left it, so that the order of the lines does not
+// decide what is kept, and added at once.
+struct TBodyElements {
+    std::vector<TNote> notes;
+    std::vector<int> noteLines;
+    std::vector<std::pair<int16_t, TCCMoment>> ccs;
+    std::vector<int> ccLines;
+};
+
 // Applies one body line; answers false for a line that has no use here (an unknown key or item
-// count, a note or control change that does not fit, a slot or kind out of range). An empty
+// count, a note or control change that can fit no phrase, a slot or kind out of range). An empty
 // line has nothing to apply and counts as used.
-bool applyLine(TPhrase& p, std::string_view line) {
+bool applyLine(TPhrase& p, std::string_view line, int index, TBodyElements& elements) {
     const std::vector<std::string> it = SplitItems(line);
     if (it.empty()) return true;
     const std::string& key = it[0];
@@ -328,17 +366,20 @@ bool applyLine(TPhrase& p, std::string_view line) {
             return false;
         case 5:
             if (key == "Note") {
-                const auto note = Line2NewNote(p, line, 0);
-                if (note) p.GetNoteTrack().Add(*note);
-                return note.has_value();
+                const auto note = readNote(nullptr, line, 0);
+                if (!note) return false;
+                elements.notes.push_back(*note);
+                elements.noteLines.push_back(index);
+                return true;
             }
             return false;
         case 8:
             if (key == "CC") {
                 int16_t kind = 0;
-                const auto moment = Line2NewCC(p, line, 0, &kind);
+                const auto moment = readCC(nullptr, line, 0, &kind);
                 if (!moment || kind < 0 || kind >= TPhrase::CCKindCount) return false;
-                p.GetCCTrack(kind).Add(*moment);
+                elements.ccs.emplace_back(kind, *moment);
+                elements.ccLines.push_back(index);
                 return true;
             }
             return false;
@@ -358,20 +399,43 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
         const TPhrase fresh(phrase.GetOwner(), TPhrase::TypePhrase);
         phrase.Assign(fresh);
     }
+    TBodyElements elements;
+    std::vector<int> unused;
     size_t start = 0;
     for (int index = 0; start < text.size(); ++index) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         bool used = false;
         try {
-            used = applyLine(phrase, text.substr(start, end - start));
+            used = applyLine(phrase, text.substr(start, end - start), index, elements);
+        } catch (const std::bad_alloc&) {
+            throw;  // not a bad line: the caller cannot have the phrase
         } catch (const std::exception&) {
             // A line that fails in any way is skipped; the property keeps what it had.
         }
-        if (!used && skipped != nullptr) skipped->push_back(index);
+        if (!used) unused.push_back(index);
         start = end;
         if (start < text.size() && text[start] == '\r') ++start;
         if (start < text.size() && text[start] == '\n') ++start;
+    }
+
+    size_t kept = 0;
+    for (size_t i = 0; i < elements.notes.size(); ++i) {
+        if (noteFits(phrase, elements.notes[i])) elements.notes[kept++] = elements.notes[i];
+        else unused.push_back(elements.noteLines[i]);
+    }
+    elements.notes.resize(kept);
+    phrase.GetNoteTrack().AddAll(elements.notes);
+    std::array<std::vector<TCCMoment>, TPhrase::CCKindCount> ccs;
+    for (size_t i = 0; i < elements.ccs.size(); ++i) {
+        const auto& [kind, moment] = elements.ccs[i];
+        if (fitsPhrase(phrase, moment.position)) ccs[static_cast<size_t>(kind)].push_back(moment);
+        else unused.push_back(elements.ccLines[i]);
+    }
+    for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) phrase.GetCCTrack(kind).AddAll(ccs[static_cast<size_t>(kind)]);
+    if (skipped != nullptr) {
+        std::sort(unused.begin(), unused.end());
+        skipped->insert(skipped->end(), unused.begin(), unused.end());
     }
     std::optional<std::string> toneName;
     if (tones != nullptr) {

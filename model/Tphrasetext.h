@@ -47,9 +47,12 @@ std::optional<TCCMoment> Line2NewCC(const TPhrase& phrase, std::string_view line
                                     int16_t* kind = nullptr);
 
 // Rebuilds the phrase from a body: resets it to a new type-1 phrase of the same owner, then applies
-// each line; a line that fails in any way is skipped. Lines end at CR, LF or CR LF. Afterwards the
-// tone name is what `tones` finds for the bank and program, "未定義" when it finds none (or when
-// there is no tone database).
+// each line; a line that fails in any way is skipped. Lines end at CR, LF or CR LF. The notes and
+// control changes are checked against the phrase as the whole body leaves it (a RollHeight or
+// MeasureCnt line after a note counts) and one that does not fit is skipped as its line; they are
+// added at once, in O(n log n) for any order of the lines. Afterwards the tone name is what `tones`
+// finds for the bank and program, "未定義" when it finds none (or when there is no tone database).
+// Memory that runs out is not a skipped line: std::bad_alloc leaves the phrase in part.
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones);
 // The same, also telling which lines were skipped: their indices (from 0) in the text's line
 // order are appended to `skipped`. An empty line is not counted.

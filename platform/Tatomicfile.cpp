@@ -1,6 +1,7 @@
 #include "platform/Tatomicfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,20 +32,55 @@ std::string resolveTarget(const std::string& path) {
     return ec ? path : resolved.string();
 }
 
-// "FOLDER/.NAME.XXXXXX": hidden, beside the target, so that the rename stays on one file system.
+// "FOLDER/.NAME.qvpart.PID.XXXXXX": hidden, beside the target, so that the rename stays on one
+// file system; the marker and the writer's process id let a later writer tell a temporary file
+// left by a writer that died (killed in mid-write) from one that is still being written.
+constexpr const char* kMarker = ".qvpart.";
+
+std::string folderOf(const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    return (folder.empty() ? fs::path(".") : folder).string();
+}
+
+std::string temporaryPrefix(const std::string& target) {
+    return "." + fs::path(target).filename().string().substr(0, 200) + kMarker;
+}
+
 std::string temporaryName(const std::string& target, unsigned attempt) {
-    const fs::path p(target);
-    std::string name = p.filename().string().substr(0, 200);
     static std::atomic<unsigned> counter{0};
     const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 20) ^
-                                   (static_cast<unsigned long long>(counter++) << 40) ^ attempt;
+    const unsigned long long mix = now ^ (static_cast<unsigned long long>(counter++) << 40) ^ attempt;
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
     unsigned long long v = mix * 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < 8; ++i, v /= 36) suffix += digits[v % 36];
-    const fs::path folder = p.parent_path();
-    return (folder.empty() ? fs::path(".") : folder).string() + "/." + name + "." + suffix;
+    return folderOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "." + suffix;
+}
+
+// The writer's process id in a temporary file's name of this target, or 0 for any other name.
+pid_t writerOf(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const size_t dot = name.find('.', prefix.size());
+    if (dot == std::string::npos || dot == prefix.size() || dot - prefix.size() > 9 || name.size() - dot - 1 != 8) return 0;
+    pid_t pid = 0;
+    for (size_t i = prefix.size(); i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Removes the temporary files of this target whose writers no longer exist. A process that
+// exists but is another user's (EPERM) is alive.
+void removeDeadWritersFiles(const std::string& target) {
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t pid = writerOf(name, prefix);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
 }
 
 // Creates the temporary file; the permissions of a new file are 0666 less the umask.
@@ -62,14 +98,19 @@ int createTemporary(const std::string& target, std::string& tempPath, int& error
 // Flushes the folder's entry for the renamed file. The file itself is already safe, so a failure
 // here (some file systems cannot sync a folder) is not a failure of the save.
 void syncFolder(const std::string& target) {
-    const fs::path folder = fs::path(target).parent_path();
-    const int fd = ::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
 }  // namespace
+
+std::string WriteFailureText(const std::string& path, const std::string& why) {
+    std::string text = "[" + path + "]に書き込めませんでした。";
+    if (!why.empty()) text += "\r\n" + why;
+    return text;
+}
 
 const TAtomicFileOps& SystemAtomicFileOps() {
     static const TAtomicFileOps ops{
@@ -91,6 +132,7 @@ bool TAtomicFile::Open(std::string* why) {
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return fail(why, "not a regular file");
 
+    removeDeadWritersFiles(target_);
     int error = 0;
     fd_ = createTemporary(target_, tempPath_, error);
     if (fd_ < 0) return fail(why, errorText(error));

@@ -2,6 +2,10 @@
 // Replacing a file without ever leaving it half written: the bytes go to a temporary file in the
 // target's folder, which is flushed to disk and then renamed over the target. Whatever fails, the
 // temporary file is removed and the old file stays as it was, byte for byte.
+//
+// A writer that is killed cannot remove its temporary file. Its name, ".NAME.qvpart.PID.XXXXXXXX"
+// beside the target NAME, carries the writer's process id, and every writer first removes the
+// temporary files of its target whose writers no longer exist.
 #include <sys/types.h>
 
 #include <functional>
@@ -15,6 +19,10 @@ struct TAtomicFileOps {
     std::function<int(int fd)> fsync;
     std::function<int(const char* from, const char* to)> rename;
 };
+
+// What a failed write says: "[path]に書き込めませんでした。", then the reason on a line of its own
+// ("\r\n" before it) when there is one.
+std::string WriteFailureText(const std::string& path, const std::string& why);
 
 // write(2), fsync(2) and rename(2).
 const TAtomicFileOps& SystemAtomicFileOps();

@@ -1,15 +1,15 @@
 #include "song/Tsongfile.h"
 
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
 #include "model/Tfileheader.h"
 #include "model/Globalvalue.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
+#include "platform/Tboundedfile.h"
 #include "platform/Tdecimal.h"
 #include "platform/Tlinereader.h"
 #include "platform/Tsjis.h"
@@ -25,6 +25,7 @@ constexpr const char* EndPhraseLine = "EndPhrase";
 
 constexpr const char* WrongFormat = "ファイル形式が異なります";
 constexpr const char* NoFile = "指定したファイルはありません";
+constexpr const char* NoMemory = "メモリが足りないため、ソングを読み込めませんでした。";
 constexpr const char* NoEndSong = "ソングファイルが途中で終わっています（EndSongがありません）。";
 
 std::string num(int v) { return std::to_string(v); }
@@ -175,6 +176,8 @@ private:
         bool used = false;
         try {
             used = apply(key, it, line, lineNumber);
+        } catch (const std::bad_alloc&) {
+            throw;  // not a bad line: the whole reading fails
         } catch (const std::exception&) {
             used = false;  // a setter refused the value
         }
@@ -191,6 +194,9 @@ private:
         if (key == "Length" && n == 2) {
             const auto steps = number(it[1]);
             if (!steps || *steps < 0 || *steps > SongMaxSteps) return false;
+            // The tracks read so far take the new length too.
+            const long long tracks = song_->getArrangerTrackCount() + song_->getRhythmTrackCount();
+            if (tracks * *steps > SongMaxSceneEntries) return false;
             song_->setLength(*steps);
             lengthFixed_ = true;
             return true;
@@ -483,7 +489,7 @@ std::optional<TSongFileNotice> TSongReadResult::SkippedNotice() const {
                            SongMessageCaption};
 }
 
-TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
+TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) try {
     TSongParser parser(tones);
     size_t start = 0;
     for (int number = 1; start < text.size(); ++number) {
@@ -495,11 +501,13 @@ TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones) {
         if (start < text.size() && text[start] == '\n') ++start;
     }
     return parser.Finish();
+} catch (const std::bad_alloc&) {
+    return failure(NoMemory);
 }
 
 namespace {
 
-TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
+TSongReadResult parseLines(std::istream& in, TSongParser& parser) {
     TLineReader reader(in, SongFileLineMax);
     std::string line;
     for (;;) {
@@ -516,17 +524,28 @@ TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
     return parser.Finish();
 }
 
-// The whole file, or the failure that stops it from being read.
+// A song that does not fit in memory is not read at all, never read in part.
+TSongReadResult parseStream(std::istream& in, TSongParser& parser) {
+    try {
+        return parseLines(in, parser);
+    } catch (const std::bad_alloc&) {
+        return failure(NoMemory);
+    }
+}
+
+// The whole file, or the failure that stops it from being read. Nothing but a regular file within
+// the bound is read, and nothing after a first line that is not the program's.
 std::optional<TSongReadResult> fileBytes(const std::string& path, std::string& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return failure(NoFile);
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open() || std::filesystem::is_directory(path, ec)) return failure("[" + path + "]が読めませんでした。");
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) return failure("[" + path + "]が読めませんでした。");
-    bytes = std::move(all).str();
-    return std::nullopt;
+    switch (ReadBoundedFile(path, SongFileMaxBytes, FileHeaderHead(SongFileLineMax), bytes)) {
+        case TBoundedRead::Read: return std::nullopt;
+        case TBoundedRead::Missing: return failure(NoFile);
+        case TBoundedRead::WrongHead: return failure(WrongFormat);
+        case TBoundedRead::TooLarge:
+            return failure("[" + path + "]が大きすぎます（" + num(static_cast<int>(SongFileMaxBytes >> 20)) + "MBまで）。");
+        case TBoundedRead::NotRegular:
+        case TBoundedRead::Unreadable: break;
+    }
+    return failure("[" + path + "]が読めませんでした。");
 }
 
 }  // namespace
@@ -539,7 +558,7 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones) {
 TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) {
     std::string bytes;
     if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
-    std::istringstream in(bytes);
+    std::istringstream in(std::move(bytes));
     return ReadSongFile(in, tones);
 }
 
@@ -554,12 +573,16 @@ TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLo
     // The file reads whole: read it again, into the song itself, telling its windows once.
     const TSubject::THold hold(song);
     song.Clear();
-    std::istringstream in(bytes);
+    std::istringstream in(std::move(bytes));
     TSongParser parser(tones, song);
-    return parseStream(in, parser);
+    TSongReadResult r = parseStream(in, parser);
+    // Memory that ran out only now leaves a new song, not a part of the file.
+    if (r.error) MakeNewSong(song);
+    return r;
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {
-    if (WriteFileAtomically(path, SongFileBytes(song))) return std::nullopt;
-    return TSongFileNotice{"[" + path + "]に書き込めませんでした。", SongFileErrorCaption};
+    std::string why;
+    if (WriteFileAtomically(path, SongFileBytes(song), &why)) return std::nullopt;
+    return TSongFileNotice{WriteFailureText(path, why), SongFileErrorCaption};
 }

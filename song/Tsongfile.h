@@ -47,12 +47,14 @@ inline constexpr size_t SongFileLineMax = 255;
 
 // Bounds that keep a damaged or hostile file from asking for more memory than a song can use,
 // set above what editing can make (9999 measures, each at most 18 steps): a Length above
-// SongMaxSteps, a Measure line past SongMaxMeasures, and an arranger or rhythm track that would
-// take the scene lists of all such tracks past SongMaxSceneEntries are bad lines. Without a Length
-// line the lists take the measures' total.
+// SongMaxSteps, a Measure line past SongMaxMeasures, and an arranger or rhythm track or a Length
+// that would take the scene lists of all such tracks past SongMaxSceneEntries are bad lines,
+// whatever the order of the lines. Without a Length line the lists take the measures' total. A
+// file larger than SongFileMaxBytes is refused by its size before it is read.
 inline constexpr int SongMaxMeasures = 9999;
 inline constexpr int SongMaxSteps = SongMaxMeasures * 18;
 inline constexpr long long SongMaxSceneEntries = 1LL << 23;
+inline constexpr long long SongFileMaxBytes = 256LL << 20;
 
 // A message box (OK button) for the song editor to show.
 struct TSongFileNotice {
@@ -101,17 +103,22 @@ TSongReadResult Text2Song(std::string_view text, const TToneLookup* tones);
 // and fails it.
 TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones);
 
-// Reads a song file (Shift-JIS). A missing file gives "指定したファイルはありません".
+// Reads a song file (Shift-JIS). A missing file gives "指定したファイルはありません"; a folder, FIFO,
+// socket or device "[path]が読めませんでした。" before a byte is read; a file larger than
+// SongFileMaxBytes "[path]が大きすぎます（256MBまで）。" by its size; a first line that is not the
+// program's "ファイル形式が異なります" before the rest is read. Memory that runs out while the song is
+// built fails the reading ("メモリが足りないため、ソングを読み込めませんでした。"), as any failure does.
 TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones);
 
 // Opens a song file into the song that the windows show: when the whole file can be read, the song
 // is cleared (TSong::Clear) and rebuilt from it, keeping its identity and observers, and its
-// modified flag is cleared; otherwise it is left untouched. The answer's `song` stays none: success
+// modified flag is cleared; otherwise it is left untouched (only memory that runs out in the second
+// reading, after the first has read the file whole, leaves a new song). The answer's `song` stays none: success
 // is the absence of `error`, and the skipped lines are reported as for ReadSongFile. The caller
 // then notifies the song.
 TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones);
 
 // Writes the song through a temporary file renamed over the target, so a failed save leaves the
 // old file byte for byte. Answers none when the file was written, else "[path]に書き込めませんでした。"
-// with the caption "エラー".
+// and the reason on the next line (WriteFailureText), with the caption "エラー".
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song);

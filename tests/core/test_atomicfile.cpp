@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +94,90 @@ TEST(AtomicFile, AFailingStepKeepsTheOldFile) {
         EXPECT_EQ(readBytes(path), old) << c.name;
         EXPECT_EQ(namesIn(dir.Path()), std::set<std::string>{"song.QVSong"}) << c.name;
     }
+}
+
+// A child process that starts writing `target` and stops in its first write until it is killed;
+// it is killed and reaped at the latest when this goes.
+class StoppedWriter {
+public:
+    explicit StoppedWriter(const std::string& target) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            const TAtomicFileOps& sys = SystemAtomicFileOps();
+            const TAtomicFileOps stops{[fd = ready[1]](int, const void*, size_t) -> ssize_t {
+                                           const char c = 1;
+                                           (void)::write(fd, &c, 1);
+                                           for (;;) ::pause();
+                                       },
+                                       sys.fsync, sys.rename};
+            WriteFileAtomically(target, "never written", nullptr, stops);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        if (pid_ > 0 && ::read(ready[0], &c, 1) != 1) Kill();
+        ::close(ready[0]);
+    }
+    ~StoppedWriter() { Kill(); }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+
+    // The writer's process id while it is at work, else -1.
+    pid_t Pid() const { return pid_; }
+    // Kills it and waits until its process id no longer exists.
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Its temporary file: ".NAME.qvpart.PID.XXXXXXXX".
+std::string temporaryOf(const std::string& folder, const std::string& name, pid_t pid) {
+    const std::string start = "." + name + ".qvpart." + std::to_string(pid) + ".";
+    for (const std::string& n : namesIn(folder))
+        if (n.rfind(start, 0) == 0 && n.size() == start.size() + 8) return n;
+    return "";
+}
+
+// A writer killed in mid-write leaves its temporary file; the next save of the same target removes
+// it, and leaves those of a writer still at work, of other targets and any other file.
+TEST(AtomicFile, TheNextSaveRemovesWhatKilledWritersLeft) {
+    ToneFolder dir;
+    const std::string path = dir.WriteBytes("song.QVSong", "old");
+    dir.WriteBytes(".song.QVSong.qvpart.mine", "a file of the user's");
+    StoppedWriter killed(path), other(dir.File("other.QVSong")), working(path);
+    ASSERT_GT(killed.Pid(), 0);
+    ASSERT_GT(other.Pid(), 0);
+    ASSERT_GT(working.Pid(), 0);
+    const std::string left = temporaryOf(dir.Path(), "song.QVSong", killed.Pid());
+    const std::string otherLeft = temporaryOf(dir.Path(), "other.QVSong", other.Pid());
+    const std::string open = temporaryOf(dir.Path(), "song.QVSong", working.Pid());
+    ASSERT_NE(left, "");
+    ASSERT_NE(otherLeft, "");
+    ASSERT_NE(open, "");
+    killed.Kill();
+    other.Kill();
+
+    ASSERT_TRUE(WriteFileAtomically(path, "saved"));
+    EXPECT_EQ(readBytes(path), "saved");
+    EXPECT_EQ(namesIn(dir.Path()),
+              (std::set<std::string>{"song.QVSong", ".song.QVSong.qvpart.mine", otherLeft, open}));
+
+    working.Kill();
+    TAtomicFile piecewise(path);
+    ASSERT_TRUE(piecewise.Open());
+    EXPECT_EQ(namesIn(dir.Path()).count(open), 0u);
+    piecewise.Abandon();
+    EXPECT_EQ(namesIn(dir.Path()), (std::set<std::string>{"song.QVSong", ".song.QVSong.qvpart.mine", otherLeft}));
+    EXPECT_EQ(readBytes(path), "saved");
 }
 
 TEST(AtomicFile, RefusesWhatIsNotAFileAndFoldersThatAreNotThere) {

@@ -144,6 +144,13 @@ TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
         } else if (what == 18) {
             t.Sort();
             std::stable_sort(ref.begin(), ref.end(), [](const TNote& a, const TNote& b) { return a.Precedes(b); });
+        } else if (what == 19 && rnd.NextInt(2) == 0) {
+            // Several at once, in any order, as a file's reader adds them.
+            std::vector<TNote> added;
+            for (int k = rnd.NextInt(6); k > 0; --k)
+                added.push_back(N(rnd.NextInt(position + 48), rnd.NextInt(8) - 4, 24, 96, rnd.NextInt(6) == 0));
+            t.AddAll(added);
+            for (const TNote& n : added) walk(ref, n);
         } else if (what == 19) {
             // Through a track that was in order before it took a copy of this one.
             TNoteTrack other;
@@ -158,6 +165,53 @@ TEST(TNoteTrack, AddMatchesTheWalkFromTheFirstNoteAfterAnyChange) {
         std::vector<Fields> expected;
         for (const TNote& m : ref) expected.push_back(FieldsOf(m));
         ASSERT_EQ(Contents(t), expected) << "after step " << step;
+    }
+}
+
+// An element that counts the comparisons of its order (position, then the higher row first).
+struct Counted {
+    int position = 0;
+    int row = 0;
+    bool selected = false;
+    static inline long long comparisons = 0;
+    bool Precedes(const Counted& other) const {
+        ++comparisons;
+        return position != other.position ? position < other.position : row > other.row;
+    }
+    bool operator==(const Counted&) const = default;
+};
+
+// Orders other programs write: several notes at one tick with the lower pitch first (each one goes
+// a few places before the end), and the whole file backwards. Reading them costs n log n
+// comparisons, not a walk through the track for each note.
+TEST(TOrderedTrack, AddingInAnotherOrderCostsNLogNComparisons) {
+    const int n = 40000;
+    std::vector<Counted> lowerFirst, backwards;
+    for (int i = 0; i < n; ++i) {
+        lowerFirst.push_back({i / 4, i % 4});
+        backwards.push_back({n - i, 0});
+    }
+    auto sorted = [](std::vector<Counted> v) {
+        std::stable_sort(v.begin(), v.end(), [](const Counted& a, const Counted& b) { return a.Precedes(b); });
+        return v;
+    };
+    auto contents = [](const TOrderedTrack<Counted>& t) { return std::vector<Counted>(t.begin(), t.end()); };
+
+    TOrderedTrack<Counted> one;
+    Counted::comparisons = 0;
+    for (const Counted& c : lowerFirst) one.Add(c);
+    EXPECT_LT(Counted::comparisons, 8LL * n);
+    EXPECT_EQ(contents(one), sorted(lowerFirst));
+
+    for (const auto* order : {&lowerFirst, &backwards}) {
+        TOrderedTrack<Counted> all;
+        all.Add({0, 0});
+        Counted::comparisons = 0;
+        all.AddAll(*order);
+        EXPECT_LT(Counted::comparisons, 4LL * n * 16);  // 16 > log2(n)
+        std::vector<Counted> expected = {{0, 0}};
+        expected.insert(expected.end(), order->begin(), order->end());
+        EXPECT_EQ(contents(all), sorted(expected));
     }
 }
 

@@ -283,13 +283,16 @@ TEST_F(Text2PhraseTest, BadLinesAreSkippedAndKeepEarlierValues) {
     EXPECT_TRUE(p.GetLoop());
 }
 
-TEST_F(Text2PhraseTest, NotesAndMomentsAreCheckedAgainstThePropertiesReadSoFar) {
-    // The Times line after the notes: the notes were checked against 4/4 and stay where they are.
-    Read("Note 300,0,24,96\nTimes 3,4\nNote 300,1,24,96\r\nNote 287,1,24,96");
-    ASSERT_EQ(p.GetNoteTrack().size(), 2u);
+// Whatever the order of the lines, the notes and moments are checked against the properties the
+// whole body leaves, as they are when the phrase is written again (properties first) and read back.
+TEST_F(Text2PhraseTest, NotesAndMomentsAreCheckedAgainstTheLastProperties) {
+    // The Times line after the notes: two measures of 3/4 end at tick 288.
+    std::vector<int> skipped;
+    Text2Phrase(p, "Note 300,0,24,96\nTimes 3,4\nNote 300,1,24,96\r\nNote 287,1,24,96", nullptr, &skipped);
+    ASSERT_EQ(p.GetNoteTrack().size(), 1u);
     EXPECT_EQ(p.GetNoteTrack()[0], TNote(287, 1, 24, 96, false));
-    EXPECT_EQ(p.GetNoteTrack()[1], TNote(300, 0, 24, 96, false));
     EXPECT_EQ(p.GetNumerator(), 3);
+    EXPECT_EQ(skipped, (std::vector<int>{0, 2}));
 
     Read("RollHeight 4\rNote 0,3,24,96\rNote 0,4,24,96\rNote 0,2,0,96\rNote 10,2,5,90\r"
          "CC 0,1,10,0,96,127,5\rCC 7,0,0,1,12,0,1\rCC 5,0,0,1,12,0,1\rCC 2,2,0,1,12,0,1\rCC 1,0,0,1,12,0,0");
@@ -299,10 +302,21 @@ TEST_F(Text2PhraseTest, NotesAndMomentsAreCheckedAgainstThePropertiesReadSoFar) 
     EXPECT_EQ(p.GetCCTrack(5).size(), 1u);
     for (int k : {1, 2, 3, 4}) EXPECT_TRUE(p.GetCCTrack(k).empty()) << k;  // kind 7 and type 2 dropped
 
-    // MeasureCnt after the notes drops what no longer fits.
-    Read("MeasureCnt 4\nNote 700,0,24,96\nNote 100,0,24,96\nMeasureCnt 2");
+    // A MeasureCnt or RollHeight after the notes decides what fits, both ways; the lines that do
+    // not fit are skipped, in line order among the others.
+    skipped.clear();
+    Text2Phrase(p, "MeasureCnt 4\nNote 700,0,24,96\nBogus\nCC 0,0,500,1,12,0,1\nNote 100,20,24,96\nMeasureCnt 2\n"
+                   "RollHeight 24", nullptr, &skipped);
     ASSERT_EQ(p.GetNoteTrack().size(), 1u);
-    EXPECT_EQ(p.GetNoteTrack()[0].position, 100);
+    EXPECT_EQ(p.GetNoteTrack()[0], TNote(100, 20, 24, 96, false));
+    EXPECT_TRUE(p.GetCCTrack(0).empty());
+    EXPECT_EQ(skipped, (std::vector<int>{1, 2, 3}));
+    const std::string written = Phrase2Text(p);
+    TPhrase again(&owner, TPhrase::TypePhrase);
+    skipped.clear();
+    Text2Phrase(again, written, nullptr, &skipped);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(Phrase2Text(again), written);
 }
 
 TEST_F(Text2PhraseTest, NamesTheToneThroughTheLookUp) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -196,13 +198,17 @@ TEST_F(PhraseFile, LongLinesUpToTheWritersBoundReadBack) {
     EXPECT_EQ(back.GetNoteTrack().size(), 2u);
 }
 
-TEST_F(PhraseFile, WriteFailuresNameTheFile) {
+// The message names the file and says why, on a line of its own.
+TEST_F(PhraseFile, WriteFailuresNameTheFileAndTheReason) {
     const std::string noFolder = dir.File("missing/x.QVPhrase");
-    EXPECT_EQ(WritePhraseFile(noFolder, p), (TPhraseFileNotice{"[" + noFolder + "]に書き込めませんでした。", "エラー"}));
+    EXPECT_EQ(WritePhraseFile(noFolder, p),
+              (TPhraseFileNotice{"[" + noFolder + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT), "エラー"}));
     std::filesystem::create_directory(dir.File("taken.QVPhrase"));
-    EXPECT_EQ(WritePhraseFile(dir.File("taken.QVPhrase"), p)->caption, "エラー");
+    EXPECT_EQ(WritePhraseFile(dir.File("taken.QVPhrase"), p),
+              (TPhraseFileNotice{"[" + dir.File("taken.QVPhrase") + "]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
     if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(WritePhraseFile("/dev/full", p), (TPhraseFileNotice{"[/dev/full]に書き込めませんでした。", "エラー"}));
+        EXPECT_EQ(WritePhraseFile("/dev/full", p),
+                  (TPhraseFileNotice{"[/dev/full]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
     }
 }
 
@@ -218,7 +224,8 @@ TEST_F(PhraseFile, AnExportOntoAFullDiskKeepsTheOldFile) {
     big.SetMeasureCnt(100, false);
     for (int i = 0; i < 4000; ++i) big.GetNoteTrack().Add(TNote(i * 12, 3, 12, 96, false));
     ASSERT_GT(PhraseFileBytes(big).size(), 64u * 1024);
-    EXPECT_EQ(WritePhraseFile(path, big), (TPhraseFileNotice{"[" + path + "]に書き込めませんでした。", "エラー"}));
+    EXPECT_EQ(WritePhraseFile(path, big),
+              (TPhraseFileNotice{"[" + path + "]に書き込めませんでした。\r\n" + std::strerror(ENOSPC), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
     TPhrase back(&owner, TPhrase::TypePhrase);
     ASSERT_EQ(ReadPhraseFile(path, back, &tones).status, TPhraseFileStatus::Read);

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "FifoWatchdog.h"
 #include "SmallDisk.h"
 #include "ToneFolder.h"
 #include "model/Tphrase.h"
@@ -58,7 +61,8 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
     const Case cases[] = {
         {cut, 1, "ソングファイルが途中で終わっています（EndSongがありません）。"},
         {dir.File("none.QVSong"), 1, "指定したファイルはありません"},
-        {kExample + " --export " + dir.File("no/folder.QVSong"), 1, "[" + dir.File("no/folder.QVSong") + "]に書き込めませんでした。"},
+        {kExample + " --export " + dir.File("no/folder.QVSong"), 1,
+         "[" + dir.File("no/folder.QVSong") + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT)},
         {kExample + " --summary --events", 2, "--summary goes alone"},
         {skips, 0, "1行を読み飛ばしました。最初の行（4行目）：\r\nTempo 120"},
     };
@@ -67,6 +71,31 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
     }
+}
+
+// A FIFO or a device given as a file is refused at once, whatever the reader: qvplay neither
+// waits for a writer nor reads a device that never ends (`timeout` and the watchdogs end a qvplay
+// that would).
+TEST_F(QvplaySong, FifosAndDevicesAreRefusedAtOnce) {
+    const FifoWatchdog song(dir.File("fifo.QVSong")), phrase(dir.File("fifo.QVPhrase")), smf(dir.File("fifo.mid"));
+    ASSERT_TRUE(song.Made() && phrase.Made() && smf.Made());
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {dir.File("fifo.QVSong") + " --summary", "[" + dir.File("fifo.QVSong") + "]が読めませんでした。"},
+        {dir.File("fifo.QVSong") + " --events", "[" + dir.File("fifo.QVSong") + "]が読めませんでした。"},
+        {dir.File("fifo.QVPhrase") + " --events", "[fifo.QVPhrase]が読めませんでした。"},
+        {dir.File("fifo.mid") + " --summary", "ファイルを読み込めません"},
+        {"/dev/zero --events", "[zero]が読めませんでした。"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunShell("QUINTAVARD_MIDI_OUT=none timeout 60 ./qvplay " + c.args);
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_FALSE(song.Released() || phrase.Released() || smf.Released());
 }
 
 // Song and phrase exports onto a full disk fail with exit code 1 and leave the old file.

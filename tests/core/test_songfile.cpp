@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -393,6 +398,67 @@ TEST(SongFile, MeasuresAndTracksPastTheBoundsAreSkipped) {
     EXPECT_EQ(r.firstSkippedLineNumber, 4 + SongMaxMeasures);
 }
 
+// A Length after the tracks would give each of them the new length: past the bound it is a bad
+// line, as a track past the bound is after the Length.
+TEST(SongFile, ALengthAfterTheTracksKeepsTheSceneBound) {
+    const std::string fixture = std::string(QV_SOURCE_DIR) + "/tests/fixtures/length_after_tracks.QVSong";
+    const TSongReadResult r = ReadSongFile(fixture, nullptr);
+    ASSERT_TRUE(r.song) << r.error->text;
+    EXPECT_EQ(r.song->getArrangerTrackCount(), 2000);
+    EXPECT_EQ(r.song->getStepCount(), 64);
+    EXPECT_EQ(r.song->getArrangerTrack(1999)->GetStepCount(), 64);
+    EXPECT_EQ(r.skippedCount, 1);
+    EXPECT_EQ(r.firstSkippedLine, "Length 179982");
+
+    // Up to the bound a late Length resizes every track.
+    const long long tracks = 4;
+    const int steps = static_cast<int>(SongMaxSceneEntries / tracks);
+    std::string text = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n";
+    for (int i = 0; i < tracks; ++i) text += "RhythmTrack \"r\",9,0,0\r\n";
+    for (const int length : {std::min(steps, SongMaxSteps), SongMaxSteps + 1}) text += "Length " + std::to_string(length) + "\r\n";
+    const TSongReadResult late = Text2Song(text + "EndSong\r\n", nullptr);
+    ASSERT_TRUE(late.song);
+    EXPECT_EQ(late.song->getStepCount(), std::min(steps, SongMaxSteps));
+    EXPECT_EQ(late.song->getRhythmTrack(3)->GetStepCount(), std::min(steps, SongMaxSteps));
+    EXPECT_EQ(late.skippedCount, 1);
+}
+
+// A property line after a note decides whether the note fits, as it does when the file is written
+// again (properties first): the note that does not fit is a skipped line, and a second reading of
+// what the first one writes gives the same song.
+TEST(SongFile, NotesAreCheckedAgainstTheLastPropertiesOfTheirBlock) {
+    const std::string fixture = std::string(QV_SOURCE_DIR) + "/tests/fixtures/rollheight_after_note.QVSong";
+    const TSongReadResult first = ReadSongFile(fixture, nullptr);
+    ASSERT_TRUE(first.song);
+    ASSERT_EQ(first.song->getSequencerTrackCount(), 1);
+    const TPhrase& phrase = *first.song->getSequencerTrack(0)->GetPhrase();
+    EXPECT_EQ(phrase.GetRollHeight(), 16);
+    EXPECT_EQ(phrase.GetNoteTrack().Count(), 0);
+    EXPECT_EQ(first.skippedCount, 1);
+    EXPECT_EQ(first.firstSkippedLine, "Note 0,64,48,100");
+    EXPECT_EQ(first.firstSkippedLineNumber, 9);
+
+    const TSongReadResult second = Text2Song(Song2Text(*first.song), nullptr);
+    ASSERT_TRUE(second.song);
+    EXPECT_EQ(second.skippedCount, 0);
+    EXPECT_EQ(Song2Text(*second.song), Song2Text(*first.song));
+
+    // Lines in any order: what the last of them allows is kept, in the block's own line numbers.
+    const TSongReadResult mixed = Text2Song(FileText({"Measure 4,4", "Phrase 0", "BeginPhrase", "Note 0,20,12,90",
+                                                      "RollHeight 24", "CC 0,0,400,64,1,64,1", "Note 384,10,12,90",
+                                                      "CC 0,0,0,64,1,64,1", "MeasureCnt 2", "EndPhrase"}),
+                                            nullptr);
+    ASSERT_TRUE(mixed.song);
+    const TPhrase& library = *mixed.song->GetPhrase(0);
+    ASSERT_EQ(library.GetNoteTrack().Count(), 1);
+    EXPECT_EQ(library.GetNoteTrack()[0].row, 20);
+    ASSERT_EQ(library.GetCCTrack(0).Count(), 1);
+    EXPECT_EQ(library.GetCCTrack(0)[0].position, 0);
+    EXPECT_EQ(mixed.skippedCount, 2);
+    EXPECT_EQ(mixed.firstSkippedLine, "CC 0,0,400,64,1,64,1");
+    EXPECT_EQ(mixed.firstSkippedLineNumber, 9);
+}
+
 TEST(SongFile, AFileWithTwoBadLinesLoadsTheRestAndSaysSo) {
     ToneFolder dir;
     std::string bytes = Utf8ToSjis(FileText({"Measure 3,4", "Measure 7,4", "Text 1,\"イントロ\"", "Scale 2,99,0,0",
@@ -515,12 +581,13 @@ TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {
         big->SetPhrase(slot, std::move(p));
     }
     ASSERT_GT(SongFileBytes(*big).size(), 64u * 1024);
-    const TSongFileNotice failed{"[" + path + "]に書き込めませんでした。", "エラー"};
-    EXPECT_EQ(WriteSongFile(path, *big), failed);
+    // The message says why, on a line of its own.
+    const std::string failed = "[" + path + "]に書き込めませんでした。\r\n";
+    EXPECT_EQ(WriteSongFile(path, *big), (TSongFileNotice{failed + std::strerror(ENOSPC), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
 
     ASSERT_TRUE(disk.MakeReadOnly());
-    EXPECT_EQ(WriteSongFile(path, *small), failed);
+    EXPECT_EQ(WriteSongFile(path, *small), (TSongFileNotice{failed + std::strerror(EROFS), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(ReadSongFile(path, nullptr).song);
 }
@@ -530,7 +597,15 @@ TEST(SongFile, SavingThroughALinkToADeviceFailsAndLeavesBothAlone) {
     ToneFolder dir;
     const std::string link = dir.File("full.QVSong");
     std::filesystem::create_symlink("/dev/full", link);
-    EXPECT_EQ(WriteSongFile(link, *NewSong()), (TSongFileNotice{"[" + link + "]に書き込めませんでした。", "エラー"}));
+    EXPECT_EQ(WriteSongFile(link, *NewSong()),
+              (TSongFileNotice{"[" + link + "]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
+    if (::geteuid() != 0) {
+        const std::string locked = dir.File("locked");
+        std::filesystem::create_directory(locked);
+        ::chmod(locked.c_str(), 0500);
+        EXPECT_EQ(WriteSongFile(locked + "/a.QVSong", *NewSong())->text,
+                  "[" + locked + "/a.QVSong]に書き込めませんでした。\r\n" + std::strerror(EACCES));
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cerrno>
+#include <cstring>
 
+#include "FifoWatchdog.h"
 #include "PhraseDump.h"
 #include "PhraseEditorFixture.h"
 #include "model/Globalvalue.h"
@@ -692,7 +695,7 @@ TEST_F(PhraseEditorFileTest, AnUnwritableExportPathIsReported) {
     editor->MitPEExport->trigger();
     const auto messages = owner.dialogs.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, "[" + path + "]に書き込めませんでした。");
+    EXPECT_EQ(messages[0].first, "[" + path + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT));
     EXPECT_EQ(messages[0].second, "エラー");
 }
 
@@ -715,6 +718,15 @@ TEST_F(PhraseEditorFileTest, ImportReportsAMissingFileAndAWrongFormatAndKeepsThe
     editor->MitPEImport->trigger();
     EXPECT_EQ(owner.dialogs.Messages().back(),
               (std::pair<std::string, std::string>{"ファイル形式が異なります", "エラー"}));
+
+    // A FIFO is refused at once; the import does not wait for a writer.
+    const FifoWatchdog fifo(PathOf("fifo.QVSequence"));
+    ASSERT_TRUE(fifo.Made());
+    owner.dialogs.AnswerFile(fifo.Path()).Answer(TModalResult::Ok);
+    editor->MitPEImport->trigger();
+    EXPECT_EQ(owner.dialogs.Messages().back(),
+              (std::pair<std::string, std::string>{"[fifo.QVSequence]が読めませんでした。", "エラー"}));
+    EXPECT_FALSE(fifo.Released()) << "the import waited on the FIFO";
     EXPECT_EQ(Phrase2Text(Phrase()), before);
     EXPECT_FALSE(Phrase().IsModified());
 }

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "FifoWatchdog.h"
 #include "ScriptedDialogs.h"
 #include "model/Tphrase.h"
 #include "play/Tmidiout.h"
@@ -233,19 +236,48 @@ TEST_F(SongFileMenuTest, AFailedSaveReportsKeepsTheSongModifiedAndTheOldFile) {
     dialogs.AnswerFile(missing).Answer(TModalResult::Ok);
     EXPECT_FALSE(editor->MitSaveAsClick());
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.Messages()[0], std::make_pair("[" + missing + "]に書き込めませんでした。", std::string("エラー")));
+    // The message says why, on a line of its own.
+    EXPECT_EQ(dialogs.Messages()[0],
+              std::make_pair("[" + missing + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT), std::string("エラー")));
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
         dialogs.Answer(TModalResult::Ok);
         EXPECT_FALSE(editor->MitSaveClick());
-        EXPECT_EQ(dialogs.Messages().back().first, "[" + path + "]に書き込めませんでした。");
+        EXPECT_EQ(dialogs.Messages().back().first, "[" + path + "]に書き込めませんでした。\r\n" + std::strerror(EACCES));
     }
+    fs::create_symlink("/dev/null", Path("device.QVSong"));
+    dialogs.AnswerFile(Path("device.QVSong")).Answer(TModalResult::Ok).Answer(TModalResult::Ok);
+    EXPECT_FALSE(editor->MitSaveAsClick());
+    EXPECT_EQ(dialogs.Messages().back().first, "[" + Path("device.QVSong") + "]に書き込めませんでした。\r\nnot a regular file");
     fs::permissions(folder, fs::perms::owner_all);
 
     EXPECT_TRUE(editor->SongModified());
     EXPECT_EQ(editor->SongPath(), path);
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ - f.QVSong *");
     EXPECT_EQ(FileBytes(path), oldBytes);
+}
+
+// A FIFO or a device, from the File menu or as the song to start with, is refused at once: the
+// program neither waits for a writer nor reads a device that never ends.
+TEST_F(SongFileMenuTest, AFifoOrADeviceIsRefusedAtOnceAndTheSongStays) {
+    PutPhrase("残る");
+    const std::string before = Song2Text(Song());
+    const FifoWatchdog fifo(Path("fifo.QVSong"));
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& path : {fifo.Path(), std::string("/dev/zero")}) {
+        dialogs.Answer(TModalResult::Ok);
+        EXPECT_FALSE(editor->OpenSongFile(path));
+        dialogs.Answer(TModalResult::Ok);
+        EXPECT_FALSE(editor->OpenStartupSong(path));
+        const auto messages = dialogs.Messages();
+        ASSERT_GE(messages.size(), 2u) << path;
+        for (size_t i = messages.size() - 2; i < messages.size(); ++i)
+            EXPECT_EQ(messages[i], std::make_pair("[" + path + "]が読めませんでした。", std::string("エラー")));
+    }
+    EXPECT_EQ(dialogs.Messages().size(), 4u);
+    EXPECT_FALSE(fifo.Released()) << "the program waited on the FIFO";
+    EXPECT_EQ(Song2Text(Song()), before);
+    EXPECT_EQ(editor->SongPath(), "");
 }
 
 TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfterOpening) {

@@ -4,6 +4,7 @@
 
 #include "model/Tphrasefile.h"
 #include "model/Tqverr.h"
+#include "platform/Tatomicfile.h"
 #include "ui/common/Tdialogs.h"
 
 namespace {
@@ -23,9 +24,7 @@ std::optional<std::string> ExportFile(TDialogs& dialogs, const TExportFileKind& 
         return std::nullopt;
     try {
         if (const std::optional<std::string> why = write(*path)) {
-            std::string text = "[" + *path + "]に書き込めませんでした。";
-            if (!why->empty()) text += "\r\n" + *why;
-            dialogs.MessageBox(text, kErrorCaption);
+            dialogs.MessageBox(WriteFailureText(*path, *why), kErrorCaption);
             return std::nullopt;
         }
     } catch (const TQvErr& error) {
