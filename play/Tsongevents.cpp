@@ -16,11 +16,12 @@ namespace {
 constexpr int16_t kMinTempo = 30;
 constexpr int16_t kMaxTempo = 280;
 
-// A phrase's notes after MergeOverlaps and its control-change tracks expanded up to `bound` ticks
-// from its start, made once for all the places the phrase is played (again only when a longer
-// span needs more of its control changes).
+// A phrase's notes after MergeOverlaps, its sounding end and its control-change tracks expanded
+// up to `bound` ticks from its start, made once for all the places the phrase is played (again
+// only when a longer span needs more of its control changes).
 struct TPreparedPhrase {
     TNoteTrack notes;
+    int64_t soundingEnd = 0;
     int64_t bound = -1;
     std::array<TCCTrack, TPhrase::CCKindCount> cc;
 };
@@ -167,14 +168,14 @@ private:
         return spans;
     }
 
-    // The phrase prepared for a span that reaches `bound` ticks past the phrase's start: a span
-    // bounds the expansion of the control changes by its end.
+    // The phrase prepared with its control changes expanded up to `bound` ticks past its start.
     const TPreparedPhrase& prepared(const TPhrase* phrase, int64_t bound) {
         std::unique_ptr<TPreparedPhrase>& p = prepared_[phrase];
         if (!p) {
             p = std::make_unique<TPreparedPhrase>();
             p->notes.Assign(phrase->GetNoteTrack());
             p->notes.MergeOverlaps();
+            p->soundingEnd = phrase->SoundingEnd();
         }
         if (p->bound < bound) {
             p->bound = bound;
@@ -201,8 +202,17 @@ private:
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const TSpan& span = spans[i];
             const TPhrase& phrase = *span.phrase;
+            // An instance of a looping phrase lasts its length and is cut there, as a looping
+            // clip is; a phrase that plays once lasts its span. Control changes end with the
+            // instance, and those of a phrase that plays once also at its sounding end, as in
+            // test play; so no instance reaches into the next and the events grow with the song.
+            const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
+            const bool loop = !sequencer && phrase.GetLoop() && length > 0;
+            const int64_t lastOffset =
+                std::min<int64_t>(loop ? length - 1 : prepared(&phrase, -1).soundingEnd, int64_t{span.end} - span.start - 1);
+            const TPreparedPhrase& p = prepared(&phrase, lastOffset);
             if (!audible(phrase)) {
-                if (sequencer) playTempo(span, prepared(&phrase, span.end).cc[CCKindTempo]);
+                if (sequencer) playTempo(span, p.cc[CCKindTempo], lastOffset);
                 continue;
             }
             if (i != first && span.start > S_ && phrase.GetInitValEnable()) {
@@ -210,13 +220,12 @@ private:
                 for (int kind = 0; kind < kCCMessageKindCount; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
                 toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
             }
-            const TPreparedPhrase& p = prepared(&phrase, int64_t{span.end} - (sequencer ? 0 : span.start));
-            const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
-            const bool loop = !sequencer && phrase.GetLoop() && length > 0;
             for (int64_t instance = span.start; instance < span.end; instance += length) {
-                if (span.end > S_) playNotes(span, static_cast<int>(instance), phrase, p.notes);
-                playControllers(span, static_cast<int>(instance), p, before);
-                if (sequencer) playTempo(span, p.cc[CCKindTempo]);
+                const int from = static_cast<int>(instance);
+                const int to = loop ? static_cast<int>(std::min<int64_t>(instance + length, span.end)) : span.end;
+                if (to > S_) playNotes(from, to, phrase, p.notes);
+                playControllers(from, to, lastOffset, p, before);
+                if (sequencer) playTempo(span, p.cc[CCKindTempo], lastOffset);
                 if (!loop) break;
             }
         }
@@ -265,13 +274,14 @@ private:
         emit(std::max(from, S_), TSongEvent::Start, 0, on);
     }
 
-    void playNotes(const TSpan& span, int instance, const TPhrase& phrase, const TNoteTrack& notes) {
+    // The notes of one instance that starts at `instance`, each cut at `end`.
+    void playNotes(int instance, int end, const TPhrase& phrase, const TNoteTrack& notes) {
         const bool split = splits(phrase);
         for (const TNote& note : notes) {
             const int64_t a = int64_t{instance} + note.position;
-            if (a >= span.end) break;  // notes are in position order
-            const int64_t b = std::min<int64_t>(a + note.length, span.end);
-            if (b <= a || b <= S_ || a < span.start) continue;
+            if (a >= end) break;  // notes are in position order
+            const int64_t b = std::min<int64_t>(a + note.length, end);
+            if (b <= a || b <= S_ || a < instance) continue;
             const int from = static_cast<int>(a);
             const int to = static_cast<int>(b);
             int pitch = pitchAt(phrase, note.row, from);
@@ -293,12 +303,14 @@ private:
         }
     }
 
-    void playControllers(const TSpan& span, int instance, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
+    // The control changes of one instance that starts at `instance`: those before `end` and at
+    // most `lastOffset` ticks after the instance's start.
+    void playControllers(int instance, int end, int64_t lastOffset, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
         for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
             for (const TCCMoment& m : p.cc[static_cast<size_t>(kind)]) {
                 const int64_t t = int64_t{instance} + m.position;
-                if (t >= span.end) break;  // moments are in position order
-                if (t < span.start) continue;
+                if (t >= end || m.position > lastOffset) break;  // moments are in position order
+                if (t < instance) continue;
                 const int tick = static_cast<int>(t);
                 if (tick < S_) {
                     TLastValue& last = before[static_cast<size_t>(kind)];
@@ -310,9 +322,9 @@ private:
         }
     }
 
-    void playTempo(const TSpan& span, const TCCTrack& tempo) {
+    void playTempo(const TSpan& span, const TCCTrack& tempo, int64_t lastOffset) {
         for (const TCCMoment& m : tempo) {
-            if (m.position >= span.end) break;
+            if (m.position >= span.end || m.position > lastOffset) break;
             if (m.position < span.start) continue;
             const int16_t bpm = std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo);
             if (m.position <= S_) {
