@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
@@ -38,6 +39,41 @@ struct TLastValue {
     bool found = false;
     int32_t tick = 0;
     int16_t value = 0;
+};
+
+// The scenes a progression places before a step limit, in step order: the scene in force at a
+// step and the scenes placed inside a held note are found by binary search, however far apart
+// the scenes are.
+class TPlacedScenes {
+public:
+    template <class TScene>
+    TPlacedScenes(const TSceneProgress<TScene>& progress, const TScene& defaultScene, int stepLimit) : default_(&defaultScene) {
+        const int count = std::min(progress.getStepCount(), stepLimit);
+        for (int k = 0; k < count; ++k) {
+            if (const TScene* scene = progress.getSceneAt(k)) {
+                steps_.push_back(k);
+                scenes_.push_back(scene);
+            }
+        }
+    }
+
+    // The last scene placed at or before the step, else the default scene.
+    const TToneBitsScene& inForce(int step) const {
+        const std::size_t i = firstAfter(step);
+        return i == 0 ? *default_ : *scenes_[i - 1];
+    }
+    // The index of the first scene placed after the step.
+    std::size_t firstAfter(int step) const {
+        return static_cast<std::size_t>(std::upper_bound(steps_.begin(), steps_.end(), step) - steps_.begin());
+    }
+    std::size_t size() const { return steps_.size(); }
+    int stepOf(std::size_t i) const { return steps_[i]; }
+    const TToneBitsScene& sceneOf(std::size_t i) const { return *scenes_[i]; }
+
+private:
+    const TToneBitsScene* default_;
+    std::vector<int> steps_;
+    std::vector<const TToneBitsScene*> scenes_;
 };
 
 bool precedes(const TSongEvent& a, const TSongEvent& b) {
@@ -243,26 +279,26 @@ private:
         }
     }
 
-    // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
-    int pitchAt(const TPhrase& phrase, int row, int tick) const {
-        const int step = tick < 0 ? -1 : tick / kTicksPerStep;
-        const TToneBitsScene* scene = nullptr;
+    // The song's scale or chord scenes that a phrase's rows are realised against, or none. Made
+    // on first use, up to the last step that sounds.
+    const TPlacedScenes* placedFor(const TPhrase& phrase) {
+        const int stepLimit = T_ / kTicksPerStep + 1;
         switch (toneSource(phrase)) {
-        case TToneSource::Chord: scene = &song_.getChordInForce(step); break;
-        case TToneSource::Scale: scene = &song_.getScaleInForce(step); break;
+        case TToneSource::Chord:
+            if (!chords_) chords_.emplace(song_.getChordProgress(), song_.getDefaultChordScene(), stepLimit);
+            return &*chords_;
+        case TToneSource::Scale:
+            if (!scales_) scales_.emplace(song_.getScaleProgress(), song_.getDefaultScaleScene(), stepLimit);
+            return &*scales_;
         case TToneSource::None: break;
         }
+        return nullptr;
+    }
+
+    // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
+    int pitchAt(const TPhrase& phrase, const TPlacedScenes* placed, int row, int tick) {
+        const TToneBitsScene* scene = placed ? &placed->inForce(tick < 0 ? -1 : tick / kTicksPerStep) : nullptr;
         return realisePitch(phrase, row, scene, &sceneNotes_);
-    }
-
-    // Whether a note of the phrase is split where a scene is placed strictly inside it.
-    static bool splits(const TPhrase& phrase) {
-        return phrase.GetChdCngNoteDiv() && toneSource(phrase) != TToneSource::None;
-    }
-
-    bool scenePlacedAt(const TPhrase& phrase, int step) const {
-        if (toneSource(phrase) == TToneSource::Chord) return song_.getChordProgress().getSceneAt(step) != nullptr;
-        return song_.getScaleProgress().getSceneAt(step) != nullptr;
     }
 
     void playPiece(int from, int to, int pitch, uint8_t velocity) {
@@ -275,8 +311,11 @@ private:
     }
 
     // The notes of one instance that starts at `instance`, each cut at `end`.
+    // A note of a phrase in scale or chord tones whose ChdCngNoteDiv is set is split where a
+    // scene is placed strictly inside it and the row's note changes there.
     void playNotes(int instance, int end, const TPhrase& phrase, const TNoteTrack& notes) {
-        const bool split = splits(phrase);
+        const TPlacedScenes* placed = placedFor(phrase);
+        const bool split = placed && phrase.GetChdCngNoteDiv();
         for (const TNote& note : notes) {
             const int64_t a = int64_t{instance} + note.position;
             if (a >= end) break;  // notes are in position order
@@ -284,16 +323,16 @@ private:
             if (b <= a || b <= S_ || a < instance) continue;
             const int from = static_cast<int>(a);
             const int to = static_cast<int>(b);
-            int pitch = pitchAt(phrase, note.row, from);
+            int pitch = pitchAt(phrase, placed, note.row, from);
             if (!split) {
                 playPiece(from, to, pitch, note.velocity);
                 continue;
             }
             int pieceStart = from;
-            for (int step = from / kTicksPerStep + 1; step * kTicksPerStep < to; ++step) {
-                const int at = step * kTicksPerStep;
-                if (!scenePlacedAt(phrase, step)) continue;
-                const int next = pitchAt(phrase, note.row, at);
+            for (std::size_t i = placed->firstAfter(from / kTicksPerStep); i < placed->size(); ++i) {
+                const int at = placed->stepOf(i) * kTicksPerStep;
+                if (at >= to) break;
+                const int next = realisePitch(phrase, note.row, &placed->sceneOf(i), &sceneNotes_);
                 if (next == pitch) continue;
                 playPiece(pieceStart, at, pitch, note.velocity);
                 pitch = next;
@@ -347,7 +386,8 @@ private:
     uint16_t track_ = 0;
     uint8_t channel_ = 0;
     std::map<const TPhrase*, std::unique_ptr<TPreparedPhrase>> prepared_;
-    mutable TSceneNotes sceneNotes_;
+    std::optional<TPlacedScenes> chords_, scales_;
+    TSceneNotes sceneNotes_;
     bool tempoBefore_ = false;
     int startTempoTick_ = 0;
     int16_t startTempo_ = 120;
