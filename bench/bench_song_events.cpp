@@ -1,7 +1,8 @@
 // Building the events of a large song (24 tracks, 400 measures, looping phrases with chord and
 // scale changes every measure, split notes) and its Standard MIDI File. Goals: under 50 ms, and
 // under 64 bytes of peak memory per event. Then the cost per event of songs whose held chords
-// look up the chord in force at every step.
+// look up the chord in force at every step, and the growth of the most a looping phrase sends
+// with the song's length (linear).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -140,6 +141,46 @@ void BM_SongEventsHeldChords(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SongEventsHeldChords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The most a looping phrase sends: a measure of 5/8 whose five controllers ramp for ever at every
+// tick and whose chord-tone note holds for ever, split by a chord scene on every step, under
+// `measures` measures of 6/4. Each instance ends where the next begins, so the events and the time
+// grow linearly with the song (one control change per kind and tick, a piece per step).
+void BM_SongEventsLoopingRamps(benchmark::State& state) {
+    TSong song;
+    const int measures = static_cast<int>(state.range(0));
+    song.clearMeasures();
+    for (int m = 0; m < measures; ++m) song.addMeasure(TMeasure(3));  // 6/4
+    song.setLength(song.getTotalEighths());
+    for (int step = 0; step < song.getTotalEighths(); ++step) {
+        auto chord = std::make_unique<TChordScene>(song.getChordPallet());
+        chord->setID(static_cast<uint8_t>(step % 26));
+        chord->setRootID(step % 12);
+        song.setChordSceneAt(step, std::move(chord));
+    }
+    auto p = std::make_unique<TPhrase>(&song, TPhrase::TypePhrase);
+    p->SetMode(TPhrase::ModeChordTone);
+    p->SetTimes(5, 8, false);
+    p->SetMeasureCnt(1, false);
+    p->SetLoop(true);
+    p->SetChdCngNoteDiv(true);
+    p->GetNoteTrack().Add(TNote(0, 0, INT32_MAX, 100, false));
+    for (int kind = 0; kind < kCCMessageKindCount; ++kind) p->GetCCTrack(kind).Add(TCCMoment(1, 0, 0, false, INT32_MAX, 127, 1));
+    song.SetPhrase(0, std::move(p));
+    auto track = std::make_unique<TArrangerTrack>(&song);
+    song.addArrangerTrack(std::move(track))->SetScene(0, std::make_unique<TArrangeScene>(0));
+
+    std::size_t events = 0;
+    for (auto _ : state) {
+        const TSongEvents e = buildSongEvents(song, 0);
+        events = e.events.size();
+        benchmark::DoNotOptimize(e.events.data());
+    }
+    state.SetComplexityN(measures);
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["events_per_measure"] = static_cast<double>(events) / measures;
+}
+BENCHMARK(BM_SongEventsLoopingRamps)->Arg(75)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 
