@@ -1,5 +1,7 @@
 #include "model/Ttonebits.h"
 
+#include <array>
+
 #include "model/Globalvalue.h"
 
 TToneBits::TToneBits(uint16_t bits, std::string name) : bits_(bits), name_(std::move(name)) {}
@@ -58,13 +60,16 @@ int TToneBitsScene::countTonesIn(uint16_t mask) const {
 
 int TToneBitsScene::getNoteNumber(int degree, int octave) const {
     if (getBits() == 0) return -1;
-    // Counting starts one octave below the degree-0 root, so degrees down to -countTones exist.
-    int n = countTones() + degree + shift_;
-    if (n < 0) return -1;
-    for (int k = 12 * octave + rootID_; k < 128; ++k) {
-        if (!hasNote(k)) continue;
-        if (n == 0) return k < 0 ? -1 : k;
-        --n;
+    // The members at or above the root of `octave` + 1 repeat every octave, so the n-th of them
+    // follows from the members' offsets above the root in one octave.
+    std::array<int, 12> offsets{};
+    int count = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (getBit(i)) offsets[static_cast<size_t>(count++)] = i;
     }
-    return -1;
+    // Counting starts one octave below the degree-0 root, so degrees down to -countTones exist.
+    const int64_t n = int64_t{count} + degree + shift_;
+    if (n < 0 || count == 0) return -1;
+    const int64_t k = int64_t{12} * octave + rootID_ + 12 * (n / count) + offsets[static_cast<size_t>(n % count)];
+    return k < 0 || k > 127 ? -1 : static_cast<int>(k);
 }

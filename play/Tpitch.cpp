@@ -19,14 +19,29 @@ const TToneBitsScene* phraseTestScene(const TPhrase& phrase) {
     }
 }
 
-int TSceneNotes::noteOf(const TToneBitsScene& scene, int row, int octave) {
-    if (&scene != scene_) {
-        scene_ = &scene;
-        ++stamp_;
+TSceneNotes::TTable& TSceneNotes::tableOf(const TToneBitsScene& scene) {
+    if (&scene == scene_) return *table_;
+    const uint32_t key = uint32_t{scene.getBits()} << 8 | static_cast<uint32_t>(scene.getRootID()) << 4 |
+                         static_cast<uint32_t>(scene.getShift() + 4);
+    std::unique_ptr<TTable>& table = tables_[key];
+    if (!table) {
+        if (tables_.size() > kMostTables) {
+            tables_.clear();
+            scene_ = nullptr;
+            return tableOf(scene);
+        }
+        table = std::make_unique<TTable>();
+        table->fill(kUnknown);
     }
-    TCached& c = cache_[static_cast<std::size_t>((octave & 7) * 256 + ((row + 128) & 255))];
-    if (c.stamp != stamp_) c = {stamp_, static_cast<int16_t>(scene.getNoteNumber(row, octave))};
-    return c.note;
+    scene_ = &scene;
+    table_ = table.get();
+    return *table_;
+}
+
+int TSceneNotes::noteOf(const TToneBitsScene& scene, int row, int octave) {
+    int16_t& note = tableOf(scene)[static_cast<std::size_t>((octave & 7) * 256 + ((row + 128) & 255))];
+    if (note == kUnknown) note = static_cast<int16_t>(scene.getNoteNumber(row, octave));
+    return note;
 }
 
 namespace {

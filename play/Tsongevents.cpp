@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
@@ -16,11 +17,12 @@ namespace {
 constexpr int16_t kMinTempo = 30;
 constexpr int16_t kMaxTempo = 280;
 
-// A phrase's notes after MergeOverlaps and its control-change tracks expanded up to `bound` ticks
-// from its start, made once for all the places the phrase is played (again only when a longer
-// span needs more of its control changes).
+// A phrase's notes after MergeOverlaps, its sounding end and its control-change tracks expanded
+// up to `bound` ticks from its start, made once for all the places the phrase is played (again
+// only when a longer span needs more of its control changes).
 struct TPreparedPhrase {
     TNoteTrack notes;
+    int64_t soundingEnd = 0;
     int64_t bound = -1;
     std::array<TCCTrack, TPhrase::CCKindCount> cc;
 };
@@ -37,6 +39,41 @@ struct TLastValue {
     bool found = false;
     int32_t tick = 0;
     int16_t value = 0;
+};
+
+// The scenes a progression places before a step limit, in step order: the scene in force at a
+// step and the scenes placed inside a held note are found by binary search, however far apart
+// the scenes are.
+class TPlacedScenes {
+public:
+    template <class TScene>
+    TPlacedScenes(const TSceneProgress<TScene>& progress, const TScene& defaultScene, int stepLimit) : default_(&defaultScene) {
+        const int count = std::min(progress.getStepCount(), stepLimit);
+        for (int k = 0; k < count; ++k) {
+            if (const TScene* scene = progress.getSceneAt(k)) {
+                steps_.push_back(k);
+                scenes_.push_back(scene);
+            }
+        }
+    }
+
+    // The last scene placed at or before the step, else the default scene.
+    const TToneBitsScene& inForce(int step) const {
+        const std::size_t i = firstAfter(step);
+        return i == 0 ? *default_ : *scenes_[i - 1];
+    }
+    // The index of the first scene placed after the step.
+    std::size_t firstAfter(int step) const {
+        return static_cast<std::size_t>(std::upper_bound(steps_.begin(), steps_.end(), step) - steps_.begin());
+    }
+    std::size_t size() const { return steps_.size(); }
+    int stepOf(std::size_t i) const { return steps_[i]; }
+    const TToneBitsScene& sceneOf(std::size_t i) const { return *scenes_[i]; }
+
+private:
+    const TToneBitsScene* default_;
+    std::vector<int> steps_;
+    std::vector<const TToneBitsScene*> scenes_;
 };
 
 bool precedes(const TSongEvent& a, const TSongEvent& b) {
@@ -167,14 +204,14 @@ private:
         return spans;
     }
 
-    // The phrase prepared for a span that reaches `bound` ticks past the phrase's start: a span
-    // bounds the expansion of the control changes by its end.
+    // The phrase prepared with its control changes expanded up to `bound` ticks past its start.
     const TPreparedPhrase& prepared(const TPhrase* phrase, int64_t bound) {
         std::unique_ptr<TPreparedPhrase>& p = prepared_[phrase];
         if (!p) {
             p = std::make_unique<TPreparedPhrase>();
             p->notes.Assign(phrase->GetNoteTrack());
             p->notes.MergeOverlaps();
+            p->soundingEnd = phrase->SoundingEnd();
         }
         if (p->bound < bound) {
             p->bound = bound;
@@ -201,8 +238,17 @@ private:
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const TSpan& span = spans[i];
             const TPhrase& phrase = *span.phrase;
+            // An instance of a looping phrase lasts its length and is cut there, as a looping
+            // clip is; a phrase that plays once lasts its span. Control changes end with the
+            // instance, and those of a phrase that plays once also at its sounding end, as in
+            // test play; so no instance reaches into the next and the events grow with the song.
+            const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
+            const bool loop = !sequencer && phrase.GetLoop() && length > 0;
+            const int64_t lastOffset =
+                std::min<int64_t>(loop ? length - 1 : prepared(&phrase, -1).soundingEnd, int64_t{span.end} - span.start - 1);
+            const TPreparedPhrase& p = prepared(&phrase, lastOffset);
             if (!audible(phrase)) {
-                if (sequencer) playTempo(span, prepared(&phrase, span.end).cc[CCKindTempo]);
+                if (sequencer) playTempo(span, p.cc[CCKindTempo], lastOffset);
                 continue;
             }
             if (i != first && span.start > S_ && phrase.GetInitValEnable()) {
@@ -210,13 +256,12 @@ private:
                 for (int kind = 0; kind < kCCMessageKindCount; ++kind) own[static_cast<size_t>(kind)] = phraseInitialValue(phrase, kind);
                 toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
             }
-            const TPreparedPhrase& p = prepared(&phrase, int64_t{span.end} - (sequencer ? 0 : span.start));
-            const int64_t length = sequencer ? 0 : int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
-            const bool loop = !sequencer && phrase.GetLoop() && length > 0;
             for (int64_t instance = span.start; instance < span.end; instance += length) {
-                if (span.end > S_) playNotes(span, static_cast<int>(instance), phrase, p.notes);
-                playControllers(span, static_cast<int>(instance), p, before);
-                if (sequencer) playTempo(span, p.cc[CCKindTempo]);
+                const int from = static_cast<int>(instance);
+                const int to = loop ? static_cast<int>(std::min<int64_t>(instance + length, span.end)) : span.end;
+                if (to > S_) playNotes(from, to, phrase, p.notes);
+                playControllers(from, to, lastOffset, p, before);
+                if (sequencer) playTempo(span, p.cc[CCKindTempo], lastOffset);
                 if (!loop) break;
             }
         }
@@ -234,26 +279,26 @@ private:
         }
     }
 
-    // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
-    int pitchAt(const TPhrase& phrase, int row, int tick) const {
-        const int step = tick < 0 ? -1 : tick / kTicksPerStep;
-        const TToneBitsScene* scene = nullptr;
+    // The song's scale or chord scenes that a phrase's rows are realised against, or none. Made
+    // on first use, up to the last step that sounds.
+    const TPlacedScenes* placedFor(const TPhrase& phrase) {
+        const int stepLimit = T_ / kTicksPerStep + 1;
         switch (toneSource(phrase)) {
-        case TToneSource::Chord: scene = &song_.getChordInForce(step); break;
-        case TToneSource::Scale: scene = &song_.getScaleInForce(step); break;
+        case TToneSource::Chord:
+            if (!chords_) chords_.emplace(song_.getChordProgress(), song_.getDefaultChordScene(), stepLimit);
+            return &*chords_;
+        case TToneSource::Scale:
+            if (!scales_) scales_.emplace(song_.getScaleProgress(), song_.getDefaultScaleScene(), stepLimit);
+            return &*scales_;
         case TToneSource::None: break;
         }
+        return nullptr;
+    }
+
+    // The note a row sounds at a tick: chord and scale tones against the song's scene in force.
+    int pitchAt(const TPhrase& phrase, const TPlacedScenes* placed, int row, int tick) {
+        const TToneBitsScene* scene = placed ? &placed->inForce(tick < 0 ? -1 : tick / kTicksPerStep) : nullptr;
         return realisePitch(phrase, row, scene, &sceneNotes_);
-    }
-
-    // Whether a note of the phrase is split where a scene is placed strictly inside it.
-    static bool splits(const TPhrase& phrase) {
-        return phrase.GetChdCngNoteDiv() && toneSource(phrase) != TToneSource::None;
-    }
-
-    bool scenePlacedAt(const TPhrase& phrase, int step) const {
-        if (toneSource(phrase) == TToneSource::Chord) return song_.getChordProgress().getSceneAt(step) != nullptr;
-        return song_.getScaleProgress().getSceneAt(step) != nullptr;
     }
 
     void playPiece(int from, int to, int pitch, uint8_t velocity) {
@@ -265,25 +310,29 @@ private:
         emit(std::max(from, S_), TSongEvent::Start, 0, on);
     }
 
-    void playNotes(const TSpan& span, int instance, const TPhrase& phrase, const TNoteTrack& notes) {
-        const bool split = splits(phrase);
+    // The notes of one instance that starts at `instance`, each cut at `end`.
+    // A note of a phrase in scale or chord tones whose ChdCngNoteDiv is set is split where a
+    // scene is placed strictly inside it and the row's note changes there.
+    void playNotes(int instance, int end, const TPhrase& phrase, const TNoteTrack& notes) {
+        const TPlacedScenes* placed = placedFor(phrase);
+        const bool split = placed && phrase.GetChdCngNoteDiv();
         for (const TNote& note : notes) {
             const int64_t a = int64_t{instance} + note.position;
-            if (a >= span.end) break;  // notes are in position order
-            const int64_t b = std::min<int64_t>(a + note.length, span.end);
-            if (b <= a || b <= S_ || a < span.start) continue;
+            if (a >= end) break;  // notes are in position order
+            const int64_t b = std::min<int64_t>(a + note.length, end);
+            if (b <= a || b <= S_ || a < instance) continue;
             const int from = static_cast<int>(a);
             const int to = static_cast<int>(b);
-            int pitch = pitchAt(phrase, note.row, from);
+            int pitch = pitchAt(phrase, placed, note.row, from);
             if (!split) {
                 playPiece(from, to, pitch, note.velocity);
                 continue;
             }
             int pieceStart = from;
-            for (int step = from / kTicksPerStep + 1; step * kTicksPerStep < to; ++step) {
-                const int at = step * kTicksPerStep;
-                if (!scenePlacedAt(phrase, step)) continue;
-                const int next = pitchAt(phrase, note.row, at);
+            for (std::size_t i = placed->firstAfter(from / kTicksPerStep); i < placed->size(); ++i) {
+                const int at = placed->stepOf(i) * kTicksPerStep;
+                if (at >= to) break;
+                const int next = realisePitch(phrase, note.row, &placed->sceneOf(i), &sceneNotes_);
                 if (next == pitch) continue;
                 playPiece(pieceStart, at, pitch, note.velocity);
                 pitch = next;
@@ -293,12 +342,14 @@ private:
         }
     }
 
-    void playControllers(const TSpan& span, int instance, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
+    // The control changes of one instance that starts at `instance`: those before `end` and at
+    // most `lastOffset` ticks after the instance's start.
+    void playControllers(int instance, int end, int64_t lastOffset, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
         for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
             for (const TCCMoment& m : p.cc[static_cast<size_t>(kind)]) {
                 const int64_t t = int64_t{instance} + m.position;
-                if (t >= span.end) break;  // moments are in position order
-                if (t < span.start) continue;
+                if (t >= end || m.position > lastOffset) break;  // moments are in position order
+                if (t < instance) continue;
                 const int tick = static_cast<int>(t);
                 if (tick < S_) {
                     TLastValue& last = before[static_cast<size_t>(kind)];
@@ -310,9 +361,9 @@ private:
         }
     }
 
-    void playTempo(const TSpan& span, const TCCTrack& tempo) {
+    void playTempo(const TSpan& span, const TCCTrack& tempo, int64_t lastOffset) {
         for (const TCCMoment& m : tempo) {
-            if (m.position >= span.end) break;
+            if (m.position >= span.end || m.position > lastOffset) break;
             if (m.position < span.start) continue;
             const int16_t bpm = std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo);
             if (m.position <= S_) {
@@ -335,7 +386,8 @@ private:
     uint16_t track_ = 0;
     uint8_t channel_ = 0;
     std::map<const TPhrase*, std::unique_ptr<TPreparedPhrase>> prepared_;
-    mutable TSceneNotes sceneNotes_;
+    std::optional<TPlacedScenes> chords_, scales_;
+    TSceneNotes sceneNotes_;
     bool tempoBefore_ = false;
     int startTempoTick_ = 0;
     int16_t startTempo_ = 120;

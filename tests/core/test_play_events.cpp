@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "TestPhraseOwner.h"
+#include "model/Tchord.h"
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
+#include "model/Tscale.h"
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
 #include "play/Tpitch.h"
@@ -408,4 +413,58 @@ TEST_F(PlayFixture, ScaleIdBeyondTheTableRaisesWhileBuilding) {
         EXPECT_EQ(e.Kind(), 1);
         EXPECT_EQ(e.Location(), "TScalePallet::getScale");
     }
+}
+
+// Song play remembers the notes of scenes by what they are: across scene changes back and forth,
+// over scenes of equal content at other places, and past the number of tables it keeps, every
+// answer is the scene's own note number, and a scene outside its table still raises.
+TEST(SceneNotes, RemembersNotesAcrossSceneChangesAsTheScenesRealiseThem) {
+    TChordPallet chords;
+    TScalePallet scales;
+    std::vector<std::unique_ptr<TToneBitsScene>> scenes;
+    for (int id = 0; id < 26; ++id) {
+        for (const int root : {0, 5, 11}) {
+            for (const int shift : {-2, 0, 3}) {
+                for (int copy = 0; copy < 2; ++copy) {
+                    auto c = std::make_unique<TChordScene>(&chords);
+                    c->setID(static_cast<uint8_t>(id));
+                    c->setRootID(root);
+                    c->setShift(shift);
+                    scenes.push_back(std::move(c));
+                }
+            }
+        }
+    }
+    for (int id = 0; id < 12; ++id) {
+        auto s = std::make_unique<TScaleScene>(&scales);
+        s->setID(static_cast<uint8_t>(id));
+        s->setRootID(id % 12);
+        scenes.push_back(std::move(s));
+    }
+    TSceneNotes memo;
+    std::mt19937 random(26);
+    int sounding = 0;
+    for (int i = 0; i < 200000; ++i) {
+        // Runs of one scene, as the notes of a step meet it, between jumps to any other.
+        const TToneBitsScene& scene = *scenes[random() % scenes.size()];
+        for (int run = static_cast<int>(random() % 4); run >= 0; --run) {
+            const int row = static_cast<int>(random() % 256) - 128;
+            const int octave = static_cast<int>(random() % 8);
+            const int expected = scene.getNoteNumber(row, octave);
+            const int got = memo.noteOf(scene, row, octave);
+            if (got != expected) {
+                ADD_FAILURE() << "query " << i << ": scene " << int(scene.getID()) << " root " << scene.getRootID() << " shift "
+                              << int(scene.getShift()) << " row " << row << " octave " << octave << ": " << got
+                              << " != " << expected;
+                return;
+            }
+            sounding += expected >= 0;
+        }
+    }
+    EXPECT_GT(sounding, 10000);
+
+    TChordScene outside(&chords);
+    outside.setID(26);
+    EXPECT_THROW(memo.noteOf(outside, 0, 4), TQvErr);
+    EXPECT_EQ(memo.noteOf(*scenes[0], 0, 4), scenes[0]->getNoteNumber(0, 4));
 }

@@ -98,6 +98,29 @@ TEST_F(QvplaySong, FifosAndDevicesAreRefusedAtOnce) {
     EXPECT_FALSE(song.Released() || phrase.Released() || smf.Released());
 }
 
+// A song whose events need far more memory than the process may have (9,000 measures of 6/4 under
+// a looping measure whose five controllers ramp at every tick: 13 million events) reads within the
+// limit; building its events runs out of memory, which is said, with exit code 1, not an abort.
+TEST_F(QvplaySong, RunningOutOfMemoryIsAMessageAndExitCode1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator reports running out of memory itself, and its shadow memory needs no limit";
+#endif
+    std::string bytes = "Quintavard 001\r\nSongEditor\r\nBeginSong\r\n";
+    for (int m = 0; m < 9000; ++m) bytes += "Measure 6,4\r\n";
+    bytes += "Phrase 0\r\nBeginPhrase\r\nType 1\r\nTimes 5,8\r\nLoop 1\r\n";
+    for (int kind = 0; kind < 5; ++kind) bytes += "CC " + std::to_string(kind) + ",1,0,0,2147483647,127,1\r\n";
+    bytes += "EndPhrase\r\nArrangerTrack \"A0\",0,0,0\r\nScene 0,0\r\nEndSong\r\n";
+    const std::string song = dir.WriteBytes("ramps.QVSong", bytes);
+    const std::string limited = "ulimit -d 65536 && QUINTAVARD_MIDI_OUT=none ./qvplay " + song;
+
+    const RunResult summary = RunShell(limited + " --summary");
+    ASSERT_EQ(summary.code, 0) << summary.err;
+    EXPECT_NE(summary.out.find("measures 9000:"), std::string::npos) << summary.out;
+    const RunResult events = RunShell(limited + " --events", "/dev/null");
+    EXPECT_EQ(events.code, 1) << events.err;
+    EXPECT_EQ(events.err, "qvplay: out of memory\n");
+}
+
 // Song and phrase exports onto a full disk fail with exit code 1 and leave the old file.
 TEST_F(QvplaySong, ExportOntoAFullDiskFailsAndKeepsTheOldFile) {
     SmallDisk disk(16 * 1024);

@@ -10,6 +10,7 @@
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
 #include "play/Ttrdplayphrase.h"
+#include "song/Tsongfile.h"
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
@@ -86,30 +87,35 @@ const Case kCases[] = {
      [](SongBuilder& b) { scaleChange(b, true); }, 0,
      {"0 91 40 64", "96 81 40 00", "96 91 42 64", "192 81 42 00"}, {}},
     // One measure looping in a span that index 99 ends at tick 408: instances at 0, 192 and 384,
-    // never merged across instances, everything sounding at 408 released there.
-    {"looping phrase cut at its span's end",
+    // each cut at its end as the span's end cuts the last: the note and the expression ramp
+    // (0..127 from 96 over a measure, every beat) that reach past the phrase's end stop there.
+    {"looping phrase cut at each instance's end",
      [](SongBuilder& b) {
          TPhrase& p = b.phrase(0, TPhrase::ModeChromatic);
          p.SetLoop(true);
          b.note(p, 0, 0, 48);
          b.note(p, 144, 2, 96);
+         p.GetCCTrack(0).Add(TCCMoment(1, 96, 0, false, 192, 127, 48));
          b.arranger(1, {{0, 0}, {17, 99}});
      },
      0,
-     {"0 91 3C 64", "48 81 3C 00", "144 91 3E 64", "192 91 3C 64", "240 81 3E 00", "240 81 3C 00",
-      "336 91 3E 64", "384 91 3C 64", "408 81 3E 00", "408 81 3C 00"},
+     {"0 91 3C 64", "48 81 3C 00", "96 B1 0B 00", "144 B1 0B 20", "144 91 3E 64", "192 81 3E 00", "192 91 3C 64",
+      "240 81 3C 00", "288 B1 0B 00", "336 B1 0B 20", "336 91 3E 64", "384 81 3E 00", "384 91 3C 64", "408 81 3C 00"},
      {}},
-    // Plays once, a note reaching past the phrase's end included; an empty slot plays nothing.
+    // Plays once, a note reaching past the phrase's end included; its control changes end at
+    // its sounding end (240), as in test play: the ramp from 192 (0..120 over 96, every 24) is
+    // cut after 60. An empty slot plays nothing.
     {"non-looping phrase shorter than its span, empty slot",
      [](SongBuilder& b) {
          TPhrase& p = b.phrase(0, TPhrase::ModeChromatic);
          b.note(p, 0, 0, 48);
          b.note(p, 96, 4, 144);
+         p.GetCCTrack(0).Add(TCCMoment(1, 192, 0, false, 96, 120, 24));
          b.arranger(1, {{0, 0}, {16, 5}, {24, 0}});
      },
      0,
-     {"0 91 3C 64", "48 81 3C 00", "96 91 40 64", "240 81 40 00", "576 91 3C 64", "624 81 3C 00", "672 91 40 64",
-      "816 81 40 00"},
+     {"0 91 3C 64", "48 81 3C 00", "96 91 40 64", "192 B1 0B 00", "216 B1 0B 1E", "240 B1 0B 3C", "240 81 40 00",
+      "576 91 3C 64", "624 81 3C 00", "672 91 40 64", "768 B1 0B 00", "792 B1 0B 1E", "816 B1 0B 3C", "816 81 40 00"},
      {"B1 00 00", "B1 20 00", "C1 00", "|"}},
     {"rhythm track: slots, the end marker and beyond",
      [](SongBuilder& b) {
@@ -218,6 +224,46 @@ TEST(SongEvents, SmallSongsSendTheirEventsInOrder) {
         if (!c.setup.empty()) EXPECT_EQ(setupLines(e), c.setup) << c.name;
         EXPECT_EQ(e.startTempo, c.startTempo) << c.name;
         EXPECT_EQ(e.songEnd, 1536) << c.name;
+    }
+}
+
+namespace {
+
+// A looping phrase of one 4/4 measure under a song of `measures` measures, with a note and an
+// expression ramp that both last for ever, as a file may ask.
+std::size_t loopingRampEvents(int measures) {
+    SongBuilder b;
+    b.song.clearMeasures();
+    for (int m = 0; m < measures; ++m) b.song.addMeasure(TMeasure(1));
+    b.song.setLength(b.song.getTotalEighths());
+    TPhrase& p = b.phrase(0, TPhrase::ModeChromatic);
+    p.SetLoop(true);
+    b.note(p, 0, 0, INT32_MAX);
+    p.GetCCTrack(0).Add(TCCMoment(1, 0, 0, false, INT32_MAX, 127, 1));
+    b.arranger(1, {{0, 0}});
+    return buildSongEvents(b.song, 0).events.size();
+}
+
+}  // namespace
+
+// Each instance holds a control change per tick of its own measure and one note: twice the song,
+// twice the events.
+TEST(SongEvents, LoopingPhraseEventsGrowLinearlyWithTheSong) {
+    EXPECT_EQ(loopingRampEvents(10), 10u * (192 + 2));
+    EXPECT_EQ(loopingRampEvents(40), 4 * loopingRampEvents(10));
+}
+
+// A 4 KB file: a looping measure of 5/8 with an endless ramp under 300 measures of 6/4. One
+// control change per tick of the song, every one on the track's channel before the song's end.
+TEST(SongEvents, LoopingRampFileGivesOneControlChangePerTick) {
+    const TSongReadResult r = ReadSongFile(std::string(QV_SOURCE_DIR) + "/tests/fixtures/loop_ramp_300m.QVSong", nullptr);
+    ASSERT_TRUE(r.song);
+    const TSongEvents e = buildSongEvents(*r.song, 0);
+    ASSERT_EQ(e.songEnd, 300 * 288);
+    EXPECT_EQ(e.events.size(), static_cast<std::size_t>(e.songEnd));
+    for (std::size_t i = 0; i < e.events.size(); ++i) {
+        ASSERT_EQ(e.events[i].tick, static_cast<int32_t>(i));
+        ASSERT_EQ(e.events[i].cls, TSongEvent::Controller);
     }
 }
 

@@ -151,6 +151,63 @@ TEST(TToneBitsScene, NoteNumbersOfTriadsWithShiftsRootsAndOctaves) {
     }
 }
 
+namespace {
+
+// A scene of any set, bits above the twelfth included.
+class SetScene : public TToneBitsScene {
+public:
+    explicit SetScene(uint16_t bits) : bits_(bits) {}
+    uint16_t getBits() const override { return bits_; }
+    bool getBit(int index) const override { return (bits_ >> index) & 1; }
+
+private:
+    uint16_t bits_;
+};
+
+// What a note number is: the n-th member (n = members + degree + shift) met walking up from the
+// root of octave + 1, none below 0 or above 127.
+int walkedNoteNumber(const TToneBitsScene& s, int degree, int octave) {
+    if (s.getBits() == 0) return -1;
+    int n = s.countTones() + degree + s.getShift();
+    if (n < 0) return -1;
+    for (int k = 12 * octave + s.getRootID(); k < 128; ++k) {
+        if (!s.hasNote(k)) continue;
+        if (n == 0) return k < 0 ? -1 : k;
+        --n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Every set, at roots, shifts and octaves that reach both ends of the MIDI range.
+TEST(TToneBitsScene, NoteNumbersOfEverySetAreThoseOfTheWalkOverItsMembers) {
+    struct Place { int root; int shift; int octave; };
+    const Place places[] = {{0, 0, 4}, {7, -4, -1}, {11, 4, 9}, {5, 2, 0}, {2, -1, 7}};
+    std::vector<uint16_t> sets;
+    for (uint16_t bits = 0; bits < 0x1000; ++bits) sets.push_back(bits);
+    sets.insert(sets.end(), {0x1000, 0x8000, 0x2091});  // members only above pitch class 11, or some below
+    int checked = 0;
+    for (const uint16_t bits : sets) {
+        SetScene s(bits);
+        for (const Place& at : places) {
+            s.setRootID(at.root);
+            s.setShift(at.shift);
+            for (int degree = -14; degree <= 40; ++degree) {
+                const int expected = walkedNoteNumber(s, degree, at.octave);
+                if (s.getNoteNumber(degree, at.octave) != expected) {
+                    ADD_FAILURE() << "set " << s.getBits() << " root " << at.root << " shift " << at.shift << " octave "
+                                  << at.octave << " degree " << degree << ": " << s.getNoteNumber(degree, at.octave)
+                                  << " != " << expected;
+                    return;
+                }
+                checked += expected >= 0;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
+}
+
 TEST(TToneBitsScene, HasNoteTakesPitchClassesAndNoteNumbersFromTheRoot) {
     TScalePallet p;
     const TScaleScene aMinor = Scale(p, 1, 9);  // A B C D E F G

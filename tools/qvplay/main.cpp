@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -203,9 +204,7 @@ int play(const TPhrase& phrase, const Options& o) {
     return PlayList([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options o;
     if (const int code = parseOptions(argc, argv, &o); code != kOk) return code;
 
@@ -250,4 +249,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return kFailed;
     }
+}
+
+}  // namespace
+
+// Whatever the work raises, running out of memory included, is said on stderr and ends with 1.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("qvplay: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qvplay: %s\n", e.what());
+    }
+    return kFailed;
 }
