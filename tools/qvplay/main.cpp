@@ -30,6 +30,7 @@
 #include "smf.h"
 #include "song.h"
 #include "songplay.h"
+#include "stop.h"
 
 namespace {
 
@@ -193,19 +194,19 @@ int printEvents(const TPhrase& phrase, int from) {
     const uint8_t channel = playChannel(phrase);
     for (const TPlayEvent& e : events) {
         if (const auto msg = playEventMessage(e, channel)) std::printf("%d %s\n", e.tick, hexShort(*msg).c_str());
-        if (std::ferror(stdout)) break;
+        if (std::ferror(stdout) || StopSignal()) break;
     }
+    if (StopSignal()) return StopExitCode();
     std::printf("end %s\n", hexShort(PackShortMsg(0xB0, 123, 0)).c_str());
     return outputFailed("the events") ? kFailed : kOk;
 }
 
 int play(const TPhrase& phrase, const Options& o) {
-    return PlayList([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
+    return PlayList([&phrase, &o](const std::atomic<bool>&) { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything but the stop signals; answers the exit code.
+int run(int argc, char** argv) {
     Options o;
     if (const int code = parseOptions(argc, argv, &o); code != kOk) return code;
 
@@ -250,4 +251,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return kFailed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallStopHandlers();
+    const int code = run(argc, argv);
+    // Whatever a stop signal interrupted, it ends qvplay as if the signal had.
+    return StopSignal() ? StopExitCode() : code;
 }
