@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/Tphrase.h"
+#include "model/Tqverr.h"
 #include "platform/Tatomicfile.h"
 #include "platform/Tmidisink.h"
 #include "platform/Tsjis.h"
@@ -130,7 +131,7 @@ TSmfContent smfContentOfSong(const TSong& song, const TSongEvents& e) {
             break;
         }
     }
-    c.endTick = end;
+    c.endTick = std::max(end, e.songEnd);
     return c;
 }
 
@@ -151,11 +152,18 @@ TSmfContent smfContentOfPhrase(const TPhrase& phrase) {
     const int32_t end = list.events.empty() ? 0 : list.events.back().tick;
     for (uint8_t ch : list.endChannels) track.events.push_back({end, PackShortMsg(static_cast<uint8_t>(0xB0 | ch), 123, 0)});
     c.tracks.push_back(std::move(track));
-    c.endTick = end;
+    c.endTick = static_cast<int32_t>(std::max<int64_t>(end, int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt()));
     return c;
 }
 
+std::optional<std::string> smfContentError(const TSmfContent& c) {
+    if (c.tracks.size() <= kSmfMaxTracks) return std::nullopt;
+    return "トラックが多すぎます（" + std::to_string(c.tracks.size()) + "トラック）。SMFに書けるのは" +
+           std::to_string(kSmfMaxTracks) + "トラックまでです。";
+}
+
 std::string smfBytes(const TSmfContent& c) {
+    if (const auto why = smfContentError(c)) throw TQvErr("smfBytes", 3, *why);
     std::string file = "MThd";
     put32(file, 6);
     put16(file, 1);
@@ -197,14 +205,17 @@ std::string smfBytes(const TSmfContent& c) {
     return file;
 }
 
-std::optional<std::string> WriteSongSmf(const std::string& path, const TSong& song) {
+std::optional<std::string> WriteSmf(const std::string& path, const TSmfContent& content) {
+    if (auto refused = smfContentError(content)) return refused;
     std::string why;
-    if (!WriteFileAtomically(path, smfBytes(smfContentOfSong(song)), &why)) return why;
+    if (!WriteFileAtomically(path, smfBytes(content), &why)) return why;
     return std::nullopt;
 }
 
+std::optional<std::string> WriteSongSmf(const std::string& path, const TSong& song) {
+    return WriteSmf(path, smfContentOfSong(song));
+}
+
 std::optional<std::string> WritePhraseSmf(const std::string& path, const TPhrase& phrase) {
-    std::string why;
-    if (!WriteFileAtomically(path, smfBytes(smfContentOfPhrase(phrase)), &why)) return why;
-    return std::nullopt;
+    return WriteSmf(path, smfContentOfPhrase(phrase));
 }

@@ -90,6 +90,10 @@ void toneSetup(const TPhrase& phrase, const TCCStartValues& startValues, uint8_t
 // channel 0.
 std::vector<TSetupStep> setupBlock(const TPhrase& phrase, const TCCStartValues& startValues);
 
+// Sends one set-up step through the port, sleeping for a pause (or handing it to `pause`).
+// Raises what TMidiOut::LongMsg raises.
+void sendSetupStep(TMidiOut& midiOut, const TSetupStep& step, const std::function<void(int ms)>& pause = nullptr);
+
 // Sends set-up steps through the port, sleeping for their pauses (or handing them to `pause`).
 // Raises what TMidiOut::LongMsg raises.
 void sendSetupSteps(TMidiOut& midiOut, const std::vector<TSetupStep>& steps,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,6 +117,9 @@ void sortEvents(std::vector<TSongEvent>& events) {
     events.swap(sorted);
 }
 
+// Thrown inside the builder when its cancel flag is set; buildSongEvents catches it.
+struct TBuildCancelled {};
+
 class TSongEventBuilder {
 public:
     TSongEventBuilder(const TSong& song, int startTick, const TSongEventOptions& options, TSongEvents& out)
@@ -150,6 +154,7 @@ public:
                       false);
         }
 
+        checkCancel();
         sortEvents(out_.events);
 
         out_.startTempo = startTempo_;
@@ -163,6 +168,10 @@ public:
     }
 
 private:
+    void checkCancel() const {
+        if (options_.cancel && options_.cancel->load(std::memory_order_relaxed)) throw TBuildCancelled{};
+    }
+
     static int cutTick(const TSong& song, int endTick) {
         const int end = kTicksPerStep * song.getTotalEighths();
         return endTick >= 0 ? std::min(end, endTick) : end;
@@ -221,6 +230,7 @@ private:
     }
 
     void emit(int32_t tick, TSongEvent::Class cls, uint8_t kind, uint32_t msg) {
+        checkCancel();
         out_.events.push_back({tick, static_cast<uint8_t>(cls), kind, track_, msg});
         if (cls != TSongEvent::Tempo) out_.tracks[track_].sends = true;
     }
@@ -257,6 +267,7 @@ private:
                 toneSetup(phrase, own, channel_, [&](uint32_t msg) { emit(span.start, TSongEvent::SpanSetup, 0, msg); });
             }
             for (int64_t instance = span.start; instance < span.end; instance += length) {
+                checkCancel();
                 const int from = static_cast<int>(instance);
                 const int to = loop ? static_cast<int>(std::min<int64_t>(instance + length, span.end)) : span.end;
                 if (to > S_) playNotes(from, to, phrase, p.notes);
@@ -317,6 +328,7 @@ private:
         const TPlacedScenes* placed = placedFor(phrase);
         const bool split = placed && phrase.GetChdCngNoteDiv();
         for (const TNote& note : notes) {
+            checkCancel();
             const int64_t a = int64_t{instance} + note.position;
             if (a >= end) break;  // notes are in position order
             const int64_t b = std::min<int64_t>(a + note.length, end);
@@ -347,6 +359,7 @@ private:
     void playControllers(int instance, int end, int64_t lastOffset, const TPreparedPhrase& p, std::array<TLastValue, 5>& before) {
         for (int kind = 0; kind < kCCMessageKindCount; ++kind) {
             for (const TCCMoment& m : p.cc[static_cast<size_t>(kind)]) {
+                checkCancel();
                 const int64_t t = int64_t{instance} + m.position;
                 if (t >= end || m.position > lastOffset) break;  // moments are in position order
                 if (t < instance) continue;
@@ -399,7 +412,12 @@ TSongEvents buildSongEvents(const TSong& song, int startTick) { return buildSong
 
 TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOptions& options) {
     TSongEvents out;
-    TSongEventBuilder(song, startTick, options, out).Build();
+    try {
+        TSongEventBuilder(song, startTick, options, out).Build();
+    } catch (const TBuildCancelled&) {
+        out = TSongEvents{};
+        out.cancelled = true;
+    }
     return out;
 }
 
@@ -423,10 +441,12 @@ void dropSilencedTracks(TSongEvents& events) {
     }
 }
 
-TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick) {
+TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick, const std::atomic<bool>* cancel) {
     TSongEventOptions options;
     options.endTick = endTick;
+    options.cancel = cancel;
     TSongEvents events = buildSongEvents(song, startTick, options);
+    if (events.cancelled) return {};
     dropSilencedTracks(events);
     TPlayList list = songPlayList(events);
     const int end = std::min(endTick, events.songEnd);
@@ -517,7 +537,12 @@ TPlayList songPlayList(const TSongEvents& events) {
     return list;
 }
 
-TPlayList songPlayList(const TSong& song, int startTick) { return songPlayList(buildSongEvents(song, startTick)); }
+TPlayList songPlayList(const TSong& song, int startTick, const std::atomic<bool>* cancel) {
+    TSongEventOptions options;
+    options.cancel = cancel;
+    const TSongEvents events = buildSongEvents(song, startTick, options);
+    return events.cancelled ? TPlayList{} : songPlayList(events);
+}
 
 std::string hexBytes(const uint8_t* data, std::size_t length) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -536,22 +561,65 @@ std::string hexShortMsg(uint32_t packed) {
     return hexBytes(b, n);
 }
 
-std::string songEventsText(const TSongEvents& e) {
+namespace {
+
+// Lines gathered before they are handed on.
+constexpr std::size_t kTextPiece = 64 * 1024;
+
+void appendNumber(std::string& text, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    text.append(buf, r.ptr);
+}
+
+}  // namespace
+
+bool writeSongEventsText(const TSongEvents& e, const std::function<bool(std::string_view piece)>& write) {
     std::string text;
+    text.reserve(kTextPiece + 64);
+    const auto handOn = [&] {
+        const bool written = write(text);
+        text.clear();
+        return written;
+    };
     for (const TSetupStep& step : songSetupBlock(e)) {
         switch (step.kind) {
         case TSetupStep::Long: text += "setup " + hexBytes(step.bytes.data(), step.bytes.size()) + "\n"; break;
         case TSetupStep::Short: text += "setup " + hexShortMsg(step.packed) + "\n"; break;
-        case TSetupStep::Pause: text += "pause " + std::to_string(step.pauseMs) + "\n"; break;
+        case TSetupStep::Pause:
+            text += "pause ";
+            appendNumber(text, step.pauseMs);
+            text += '\n';
+            break;
         }
+        if (text.size() >= kTextPiece && !handOn()) return false;
     }
-    text += std::to_string(e.startTick) + " tempo " + std::to_string(e.startTempo) + "\n";
+    appendNumber(text, e.startTick);
+    text += " tempo ";
+    appendNumber(text, e.startTempo);
+    text += '\n';
     for (const TSongEvent& ev : e.events) {
-        text += std::to_string(ev.tick);
-        text += ev.cls == TSongEvent::Tempo ? " tempo " + std::to_string(ev.msg) : " " + hexShortMsg(ev.msg);
-        text += "\n";
+        appendNumber(text, ev.tick);
+        if (ev.cls == TSongEvent::Tempo) {
+            text += " tempo ";
+            appendNumber(text, ev.msg);
+        } else {
+            text += ' ';
+            text += hexShortMsg(ev.msg);
+        }
+        text += '\n';
+        if (text.size() >= kTextPiece && !handOn()) return false;
     }
     for (uint8_t ch : e.endChannels) text += "end " + hexShortMsg(PackShortMsg(static_cast<uint8_t>(0xB0 | ch), 123, 0)) + "\n";
+    return text.empty() || handOn();
+}
+
+std::string songEventsText(const TSongEvents& e) {
+    std::string text;
+    writeSongEventsText(e, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
     return text;
 }
 

@@ -7,9 +7,12 @@
 // rhythm tracks the library phrases their scenes place, each scene's span lasting until the
 // track's next scene or the song's end. Ordinary phrases in scale or chord tones are realised
 // against the scale or chord in force at each note's step.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "play/Tplayeventtrack.h"
@@ -54,6 +57,7 @@ struct TSongEvents {
     std::vector<TSongTrackSetup> setup;  // tracks with a first phrase, in track order
     std::vector<TSongEvent> events;      // in sending order; tempo changes strictly after startTick
     std::vector<uint8_t> endChannels;    // channels of the tracks that send anything, ascending
+    bool cancelled = false;              // the build gave up: nothing else is filled in
 };
 
 // The song's events from startTick on. Raises what the phrases' scale and chord look-ups raise.
@@ -69,6 +73,9 @@ struct TSongEventOptions {
     const TPhrase* phrase = nullptr;
     // Only the spans of phraseNumber send anything (the tempo changes still apply).
     bool onlyPhrase = false;
+    // Set from any thread (or a signal handler) to give up the build soon; it then answers events
+    // with only `cancelled` set. Checked at every note, controller moment and event.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The same with the options above. endTick <= startTick plays nothing.
@@ -81,7 +88,8 @@ void dropSilencedTracks(TSongEvents& events);
 
 // Loop play of [startTick, endTick): one turn of the song's events cut at endTick (silenced
 // tracks dropped), with the list's loop fields set so the play thread plays it again and again.
-TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick);
+// A cancelled build (see TSongEventOptions::cancel) gives an empty list.
+TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick, const std::atomic<bool>* cancel = nullptr);
 
 // The song's tempo map as song play from the start uses it: the start tempo at tick 0, then each
 // tempo change before the song's end (of several at one tick the last track's), in tick order.
@@ -95,14 +103,18 @@ int firstSpanTickOf(const TSong& song, int phraseNumber);
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);
 
 // Song play: the set-up block, the start tempo and the tempo changes, the messages, all notes
-// off on every used channel.
-TPlayList songPlayList(const TSong& song, int startTick);
+// off on every used channel. A cancelled build gives an empty list.
+TPlayList songPlayList(const TSong& song, int startTick, const std::atomic<bool>* cancel = nullptr);
 TPlayList songPlayList(const TSongEvents& events);
 
 // The events as qvplay --events prints them: "setup BYTES" and "pause MS" lines, "S tempo BPM"
 // with the start tick and its tempo, "TICK BYTES" per message and "TICK tempo BPM" per tempo
 // change in sending order, then "end BYTES" for all notes off on each used channel.
 std::string songEventsText(const TSongEvents& events);
+// The same text handed to `write` a piece at a time (whole lines, some tens of kilobytes), so that
+// it never stands whole in memory; stops as soon as write answers false. Answers whether every
+// piece was written.
+bool writeSongEventsText(const TSongEvents& events, const std::function<bool(std::string_view piece)>& write);
 
 // Bytes in hexadecimal, separated by spaces ("90 3C 64").
 std::string hexBytes(const uint8_t* data, std::size_t length);

@@ -37,6 +37,9 @@ TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int sta
     : TTrdPlayPhrase(midiOut, [&phrase, startTick] { return phrasePlayList(phrase, startTick); }, startTick) {}
 
 TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, std::function<TPlayList()> build, int startTick)
+    : TTrdPlayPhrase(midiOut, [build = std::move(build)](const std::atomic<bool>&) { return build(); }, startTick) {}
+
+TTrdPlayPhrase::TTrdPlayPhrase(TMidiOut& midiOut, TBuild build, int startTick)
     : midiOut_(midiOut), build_(std::move(build)), startTick_(startTick), lastTick_(startTick), thread_([this] { Execute(); }) {}
 
 TTrdPlayPhrase::~TTrdPlayPhrase() {
@@ -45,6 +48,12 @@ TTrdPlayPhrase::~TTrdPlayPhrase() {
 
 void TTrdPlayPhrase::Stop() {
     midiOut_.EndTickCount();
+    {
+        // Waits for a set-up message being sent; none follows.
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_.store(true);
+    }
+    wake_.notify_all();
     allNotesOff();
     markStopped();
 }
@@ -76,17 +85,28 @@ TTrdPlayPhrase::TStats TTrdPlayPhrase::stats() const {
     return stats_;
 }
 
+bool TTrdPlayPhrase::sendSetup(const std::vector<TSetupStep>& steps) {
+    const auto isStopped = [this] { return stopRequested_.load(); };
+    for (const TSetupStep& step : steps) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (isStopped()) return false;
+        sendSetupStep(midiOut_, step, [&](int ms) { wake_.wait_for(lock, std::chrono::milliseconds(ms), isStopped); });
+    }
+    return !isStopped();
+}
+
 void TTrdPlayPhrase::Execute() {
     prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
     TPlayList list;
+    bool setUp = false;
     try {
         midiOut_.SetTick(startTick_);
-        list = build_();
+        list = build_(stopRequested_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             endChannels_ = list.endChannels;
         }
-        sendSetupSteps(midiOut_, list.setup);
+        setUp = sendSetup(list.setup);
     } catch (const TQvErr& e) {
         // Kept for the window, which reports it: without the clock, play would never move.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -95,7 +115,8 @@ void TTrdPlayPhrase::Execute() {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = TQvErr("TTrdPlayPhrase::Execute", 3, e.what());
     }
-    if (error()) {
+    if (error() || !setUp) {
+        // Failed, or stopped before the clock started (Stop has sent the all notes off).
         markStopped();
         std::lock_guard<std::mutex> lock(mutex_);
         stats_.cpuNs = threadCpuNs();

@@ -2,7 +2,8 @@
 // The play thread: builds a play list (a phrase's test play, or a song's), sends its set-up
 // block, starts the port's tick clock at its tempo with its tempo changes and sends every event
 // when the clock reaches its tick. Between events it sleeps until the next event's time (or until
-// Stop), not tick by tick.
+// Stop), not tick by tick. Stop ends it at any stage: the build is told to give up, the set-up
+// block ends between two messages.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 class TMidiOut;
 class TPhrase;
 struct TPlayList;
+struct TSetupStep;
 
 class TTrdPlayPhrase {
 public:
@@ -32,7 +34,10 @@ public:
     // object is destroyed; the port must outlive it.
     TTrdPlayPhrase(TMidiOut& midiOut, const TPhrase& phrase, int startTick);
     // Plays what build makes, called on the thread (whatever it reads must not change until the
-    // object is destroyed). An exception from it ends play as an error does.
+    // object is destroyed). An exception from it ends play as an error does. Build is handed a flag
+    // that Stop sets: a long build may give up once it is set (what it answers is then dropped).
+    using TBuild = std::function<TPlayList(const std::atomic<bool>& stop)>;
+    TTrdPlayPhrase(TMidiOut& midiOut, TBuild build, int startTick);
     TTrdPlayPhrase(TMidiOut& midiOut, std::function<TPlayList()> build, int startTick);
     // Waits for the body to finish. Call Stop first to end play early.
     ~TTrdPlayPhrase();
@@ -40,8 +45,9 @@ public:
     TTrdPlayPhrase& operator=(const TTrdPlayPhrase&) = delete;
 
     // Ends the tick clock, sends all notes off (control change 123) on the play list's end channels
-    // (channel 0 while the list is still being built) and sets stopped.
-    // Building and the set-up block run to their end; the release loop ends at once.
+    // (channel 0 while the list is still being built) and sets stopped. A build in progress is
+    // told to give up and no set-up message follows the all notes off; the release loop ends at
+    // once.
     void Stop();
     // Set when play has ended, was stopped, or failed before the release loop.
     bool stopped() const { return stopped_.load(); }
@@ -57,17 +63,21 @@ public:
 
 private:
     void Execute();
+    // Sends the set-up block, waking from its pauses at Stop; false once stopped.
+    bool sendSetup(const std::vector<TSetupStep>& steps);
     void markStopped();
     void allNotesOff();
 
     TMidiOut& midiOut_;
-    const std::function<TPlayList()> build_;
+    const TBuild build_;
     const int startTick_;
+    std::atomic<bool> stopRequested_{false};  // set by Stop first; what the build is handed
     std::atomic<bool> stopped_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> lastTick_;
 
-    mutable std::mutex mutex_;  // guards error_ and stats_, and the sleep of the release loop
+    // Guards error_ and stats_, the sleeps, and each set-up message with the check before it.
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<TQvErr> error_;
     std::vector<uint8_t> endChannels_{0};

@@ -18,9 +18,8 @@ inline std::string tempPath(const std::string& name) {
     return testing::TempDir() + "smf_" + std::to_string(::getpid()) + "_" + name;
 }
 
-// The reader's lines for a file.
-inline Lines readBack(const std::string& path) {
-    const std::string cmd = "/usr/bin/python3 " QV_SOURCE_DIR "/tests/core/smf_dump.py '" + path + "' 2>&1";
+// What a command line prints, line by line.
+inline Lines readCommand(const std::string& cmd) {
     Lines lines;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return lines;
@@ -36,6 +35,11 @@ inline Lines readBack(const std::string& path) {
     }
     pclose(p);
     return lines;
+}
+
+// The reader's lines for a file.
+inline Lines readBack(const std::string& path) {
+    return readCommand("/usr/bin/python3 " QV_SOURCE_DIR "/tests/core/smf_dump.py '" + path + "' 2>&1");
 }
 
 inline Lines split(const std::string& text) {

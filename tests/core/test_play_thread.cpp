@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "NoticeRecorder.h"
@@ -121,16 +123,54 @@ TEST_F(ThreadFixture, PhraseWithoutEventsEndsRightAfterTheSetupBlock) {
     EXPECT_EQ(play.lastTick(), -1);
 }
 
-TEST_F(ThreadFixture, StopDuringTheSetupBlockEndsPlayWhenTheLoopStarts) {
-    note(0, 0, 48);
+// Stop ends the set-up block between two messages, waking from its pause: after the all notes off
+// nothing else is sent, and the clock never starts.
+TEST_F(ThreadFixture, StopDuringTheSetupBlockSendsNothingAfterTheAllNotesOff) {
+    TPlayList list;
+    list.setup.push_back({TSetupStep::Long, kSystemOn, 0, 0});
+    for (int i = 0; i < 200; ++i) {
+        list.setup.push_back({TSetupStep::Short, {}, PackShortMsg(0xC0, static_cast<uint8_t>(i % 128)), 0});
+        list.setup.push_back({TSetupStep::Pause, {}, 0, 10});  // two seconds in all
+    }
+    list.events.push_back({0, PackShortMsg(0x90, 60, 100)});
+    list.endChannels = {0};
     {
-        TTrdPlayPhrase play(*out, phrase, 0);
+        TTrdPlayPhrase play(*out, [&list] { return list; }, 0);
+        ASSERT_TRUE(rec->WaitForCount(3, 10s));  // System On and two programs
         play.Stop();
         EXPECT_TRUE(play.stopped());
-    }  // waits for the set-up block to finish
-    EXPECT_EQ(count(kAllNotesOff), 2u);
+    }
+    const auto msgs = rec->Messages();
+    const auto stop = std::find_if(msgs.begin(), msgs.end(), [](const TRecordedMsg& m) { return m.bytes == kAllNotesOff; });
+    ASSERT_NE(stop, msgs.end());
+    EXPECT_EQ(msgs.end() - stop, 1) << "nothing after the stop's all notes off";
+    EXPECT_LT(msgs.size(), 100u) << "the set-up block was cut short";
     EXPECT_EQ(count({0x90, 60, 100}), 0u);
-    EXPECT_EQ(count({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}), 1u);  // the set-up block is not cut short
+    EXPECT_FALSE(out->TickCountRunning());
+    EXPECT_EQ(out->TickCountStart(), std::nullopt);
+}
+
+// A build handed the stop flag gives up once it is set: nothing of its play list is sent, only
+// the stop's all notes off on channel 0, and play ends without an error.
+TEST_F(ThreadFixture, StopDuringTheBuildTellsTheBuildToGiveUp) {
+    std::atomic<bool> sawStop{false};
+    std::atomic<bool> building{false};
+    {
+        TTrdPlayPhrase play(
+            *out,
+            TTrdPlayPhrase::TBuild([&](const std::atomic<bool>& stop) {
+                building = true;
+                for (int i = 0; i < 2000 && !stop.load(); ++i) std::this_thread::sleep_for(5ms);
+                sawStop = stop.load();
+                return phrasePlayList(phrase, 0);  // dropped
+            }),
+            0);
+        while (!building) std::this_thread::sleep_for(1ms);
+        play.Stop();
+    }
+    EXPECT_TRUE(sawStop);
+    ASSERT_EQ(rec->Count(), 1u);
+    EXPECT_EQ(rec->Messages().front().bytes, kAllNotesOff);
     EXPECT_FALSE(out->TickCountRunning());
 }
 

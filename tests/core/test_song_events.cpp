@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 #include "SongBuilder.h"
@@ -440,4 +442,65 @@ TEST(SongEvents, TestPlayAndSongPlaySoundTheSameNotes) {
         EXPECT_FALSE(played.empty());
         EXPECT_EQ(played, sung) << "mode " << mode;
     }
+}
+
+// A build handed a cancel flag that is set gives up: the events say so and hold nothing, and the
+// play lists made from such a build are empty. An unset flag changes nothing.
+TEST(SongEvents, ACancelledBuildGivesUpAndAnUnsetFlagChangesNothing) {
+    SongBuilder b;
+    startInside(b, true);
+    TSongEventOptions options;
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
+    const TSongEvents whole = buildSongEvents(b.song, 0);
+    const TSongEvents flagged = buildSongEvents(b.song, 0, options);
+    EXPECT_FALSE(flagged.cancelled);
+    EXPECT_EQ(songEventsText(flagged), songEventsText(whole));
+
+    cancel = true;
+    const TSongEvents given = buildSongEvents(b.song, 0, options);
+    EXPECT_TRUE(given.cancelled);
+    EXPECT_TRUE(given.events.empty());
+    EXPECT_TRUE(given.setup.empty());
+    EXPECT_TRUE(given.tracks.empty());
+    EXPECT_TRUE(given.endChannels.empty());
+    for (const TPlayList& list : {songPlayList(b.song, 0, &cancel), songLoopPlayList(b.song, 0, 384, &cancel)}) {
+        EXPECT_TRUE(list.setup.empty());
+        EXPECT_TRUE(list.events.empty());
+        EXPECT_TRUE(list.endChannels.empty());
+    }
+}
+
+// The events' text handed on piece by piece: whole lines, pieces of bounded size, the same bytes
+// as the text made whole; a writer that refuses a piece is handed no other.
+TEST(SongEvents, EventsTextIsHandedOnInPiecesOfWholeLines) {
+    SongBuilder b;
+    TPhrase& p = b.phrase(0, TPhrase::ModeChromatic);
+    p.SetLoop(true);
+    for (int i = 0; i < 32; ++i) b.note(p, 6 * i, i % 12, 6);
+    b.song.clearMeasures();
+    for (int m = 0; m < 200; ++m) b.song.addMeasure(TMeasure(1));
+    b.song.setLength(b.song.getTotalEighths());
+    for (int channel = 0; channel < 4; ++channel) b.arranger(channel, {{0, 0}});
+    const TSongEvents e = buildSongEvents(b.song, 0);
+    const std::string text = songEventsText(e);
+    ASSERT_GT(text.size(), 512u * 1024) << "several pieces";
+
+    std::vector<std::string> pieces;
+    EXPECT_TRUE(writeSongEventsText(e, [&pieces](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    }));
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        EXPECT_EQ(piece.back(), '\n');
+        EXPECT_LE(piece.size(), 80u * 1024);
+        joined += piece;
+    }
+    EXPECT_GT(pieces.size(), 4u);
+    EXPECT_EQ(joined, text);
+
+    int calls = 0;
+    EXPECT_FALSE(writeSongEventsText(e, [&calls](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -249,6 +250,64 @@ TEST_F(SongPlayTest, EveryWayOfClosingStopsPlayOnEveryUsedChannel) {
         EXPECT_EQ(Count(AllNotesOff(kBass)), 2u);
         EXPECT_EQ(recorder->Messages().back().bytes, AllNotesOff(kBass));
         EXPECT_EQ(editor->PlayCmd().PlayTick(), -1);
+    }
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// "演奏中止" while the song's events are still being built, or while the set-up block of many
+// tracks goes out, stops play there: the build gives up (no set-up block at all), the set-up block
+// ends between two messages (nothing but all notes off after the stop).
+TEST_F(SongPlayTest, StopEndsALongBuildOrSetupBlockWhereItIs) {
+    TSong& song = Song();
+    const Bytes systemOn(kSystemOn.begin(), kSystemOn.end());
+    const auto programChanges = [this] {
+        std::size_t n = 0;
+        for (const Bytes& b : Sent()) n += (b[0] & 0xF0) == 0xC0;
+        return n;
+    };
+    {
+        SCOPED_TRACE("while the events are built");
+        // Two dozen tracks looping a measure of 32 notes over 9,999 measures: seconds of building.
+        song.clearMeasures();
+        for (int m = 0; m < 9999; ++m) song.addMeasure(TMeasure(1));
+        song.setLength(song.getTotalEighths());
+        auto loop = std::make_unique<TPhrase>(&song, TPhrase::TypePhrase);
+        loop->SetMode(TPhrase::ModeChromatic);
+        loop->SetLoop(true);
+        for (int i = 0; i < 32; ++i) Note(*loop, 6 * i, i % 12, 6);
+        song.SetPhrase(0, std::move(loop));
+        for (int t = 0; t < 24; ++t) {
+            TArrangerTrack* track = song.addArrangerTrack(std::make_unique<TArrangerTrack>(&song));
+            track->SetChannel(static_cast<uint8_t>(t % 16));
+            track->SetScene(0, std::make_unique<TArrangeScene>(0));
+        }
+        song.Notify();
+        recorder->Clear();
+        Play(editor->MitPlayFromStart, [](TFrmPlayPhrase& window) { QTest::mouseClick(window.BtnEnd, Qt::LeftButton); });
+        EXPECT_EQ(Count(systemOn), 0u) << "a set-up block went out";
+        EXPECT_EQ(Sent(), std::vector<Bytes>{AllNotesOff(0)}) << "the stop's all notes off, on channel 0 while building";
+        while (song.getArrangerTrackCount() > 0) song.removeTrack(TTrackKind::Arranger, 0);
+        song.clearMeasures();
+        for (int m = 0; m < 8; ++m) song.addMeasure(TMeasure(1));
+        song.setLength(song.getTotalEighths());
+    }
+    {
+        SCOPED_TRACE("during the set-up block");
+        for (int t = 0; t < 300; ++t) Note(AddSequencer(t % 16), 0, 60, 24);  // three seconds of set-up
+        song.Notify();
+        recorder->Clear();
+        bool setUp = false;
+        Play(editor->MitPlayFromStart, [&](TFrmPlayPhrase& window) {
+            setUp = QTest::qWaitFor([&] { return programChanges() >= 10; }, 10000);
+            QTest::mouseClick(window.BtnEnd, Qt::LeftButton);
+        });
+        ASSERT_TRUE(setUp);
+        const std::vector<Bytes> sent = Sent();
+        const auto isAllNotesOff = [](const Bytes& b) { return b.size() == 3 && (b[0] & 0xF0) == 0xB0 && b[1] == 123; };
+        const auto stop = std::find_if(sent.begin(), sent.end(), isAllNotesOff);
+        ASSERT_NE(stop, sent.end());
+        EXPECT_TRUE(std::all_of(stop, sent.end(), isAllNotesOff)) << "a set-up message after the stop";
+        EXPECT_LT(programChanges(), 300u) << "the set-up block was not cut short";
     }
     EXPECT_TRUE(dialogs.Messages().empty());
 }

@@ -31,6 +31,7 @@
 #include "smf.h"
 #include "song.h"
 #include "songplay.h"
+#include "stop.h"
 
 namespace {
 
@@ -194,16 +195,18 @@ int printEvents(const TPhrase& phrase, int from) {
     const uint8_t channel = playChannel(phrase);
     for (const TPlayEvent& e : events) {
         if (const auto msg = playEventMessage(e, channel)) std::printf("%d %s\n", e.tick, hexShort(*msg).c_str());
-        if (std::ferror(stdout)) break;
+        if (std::ferror(stdout) || StopSignal()) break;
     }
+    if (StopSignal()) return StopExitCode();
     std::printf("end %s\n", hexShort(PackShortMsg(0xB0, 123, 0)).c_str());
     return outputFailed("the events") ? kFailed : kOk;
 }
 
 int play(const TPhrase& phrase, const Options& o) {
-    return PlayList([&phrase, &o] { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
+    return PlayList([&phrase, &o](const std::atomic<bool>&) { return phrasePlayList(phrase, o.from); }, o.from, o.out, o.dump);
 }
 
+// Everything but the stop signals; answers the exit code.
 int run(int argc, char** argv) {
     Options o;
     if (const int code = parseOptions(argc, argv, &o); code != kOk) return code;
@@ -253,14 +256,18 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-// Whatever the work raises, running out of memory included, is said on stderr and ends with 1.
+// The stop signals are caught before anything else. Whatever the work raises, running out of memory
+// included, is said on stderr and ends with 1; whatever a stop signal interrupted ends qvplay as if
+// the signal had.
 int main(int argc, char** argv) {
+    InstallStopHandlers();
+    int code = kFailed;
     try {
-        return run(argc, argv);
+        code = run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fputs("qvplay: out of memory\n", stderr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvplay: %s\n", e.what());
     }
-    return kFailed;
+    return StopSignal() ? StopExitCode() : code;
 }

@@ -1,7 +1,5 @@
 #include "playlist.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,20 +14,17 @@
 #include "play/Tplayeventtrack.h"
 #include "play/Tsongevents.h"
 #include "play/Ttrdplayphrase.h"
+#include "stop.h"
 
 namespace {
-
-// The signal that ends play (SIGINT, SIGTERM, SIGHUP), or 0. Play then stops with all notes off
-// and the program exits with 128 + the signal's number, as a shell reports a process it ended.
-volatile sig_atomic_t gStopSignal = 0;
-void onStopSignal(int sig) { gStopSignal = sig; }
 
 // The synthesizer on the audio output; its WAV render renders what rings on closing instead.
 bool liveSynthesizerChoice(const std::string& choice) { return choice.empty() || choice == "synth"; }
 
 }  // namespace
 
-int PlayList(const std::function<TPlayList()>& build, int startTick, const std::optional<std::string>& out, bool dump) {
+int PlayList(const TTrdPlayPhrase::TBuild& build, int startTick, const std::optional<std::string>& out, bool dump) {
+    if (StopSignal()) return StopExitCode();
     const std::string choice = out ? *out : MidiSinkChoiceFromEnvironment();
     std::string why;
     std::unique_ptr<TMidiSink> sink = CreateMidiSink(choice, &why);
@@ -71,26 +66,23 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
     }
     port = &midiOut;
 
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-
     int code = 0;
     std::string failure;  // the one thing said about a failed output
     {
         TTrdPlayPhrase player(midiOut, build, startTick);
+        // A stop signal wakes this loop at once: the play thread stops before its next message.
         while (!player.stopped()) {
-            if (gStopSignal || dumpFailed || !midiOut.OutputFailure().empty()) {
+            if (StopSignal() || dumpFailed || !midiOut.OutputFailure().empty()) {
                 player.Stop();
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            WaitForStop(std::chrono::milliseconds(50));
         }
         if (const auto error = player.error()) failure = error->Message();
     }
     // Let the synthesizer's last notes ring out before the port closes.
     const bool lost = dumpFailed || !midiOut.OutputFailure().empty();
-    if (!gStopSignal && !lost && failure.empty() && liveSynthesizerChoice(choice))
+    if (!StopSignal() && !lost && failure.empty() && liveSynthesizerChoice(choice))
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     midiOut.Close();
     port = nullptr;
@@ -105,8 +97,8 @@ int PlayList(const std::function<TPlayList()>& build, int startTick, const std::
     if (!failure.empty()) {
         std::fprintf(stderr, "qvplay: %s\n", failure.c_str());
         code = 1;
-    } else if (gStopSignal) {
-        code = 128 + gStopSignal;
+    } else if (StopSignal()) {
+        code = StopExitCode();
     }
     return code;
 }

@@ -1,9 +1,7 @@
 #include "render.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -13,17 +11,9 @@
 #include "play/Tsongevents.h"
 #include "song.h"
 #include "song/Tsong.h"
+#include "stop.h"
 
 namespace {
-
-std::atomic<bool> gCancel{false};
-volatile sig_atomic_t gSignal = 0;
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-void onSignal(int sig) {
-    gSignal = sig;
-    gCancel.store(true);
-}
 
 bool formatOf(const TRenderArgs& args, TRenderFormat* f, std::string* why) {
     const auto container = RenderContainerOf(args.out);
@@ -60,10 +50,6 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
         std::fprintf(stderr, "qvplay: %s\n", why.c_str());
         return 2;
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-
     TPlayList list;
     try {
         list = build();
@@ -71,8 +57,9 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return 1;
     }
+    if (StopSignal()) return StopExitCode();
     TRenderControl control;
-    control.cancel = &gCancel;
+    control.cancel = &StopFlag();
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     if (terminal) {
         control.progress = [](double rendered, double total) {
@@ -81,7 +68,7 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
     }
     const TRenderResult r = RenderAudioFile(list, startTick, args.out, format, control);
     if (terminal) std::fputs("\n", stderr);
-    if (r.status == TRenderResult::Cancelled) return 128 + gSignal;
+    if (r.status == TRenderResult::Cancelled) return StopExitCode();
     if (r.status == TRenderResult::Failed) {
         std::fprintf(stderr, "qvplay: %s\n", r.error.c_str());
         return 1;
@@ -92,5 +79,5 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
 int RenderSongFile(const std::string& file, int startTick, const TRenderArgs& args, const TToneLookup* tones) {
     const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
     if (!song) return 1;
-    return RenderToFile([&song, startTick] { return songPlayList(*song, startTick); }, startTick, args);
+    return RenderToFile([&song, startTick] { return songPlayList(*song, startTick, &StopFlag()); }, startTick, args);
 }

@@ -16,9 +16,9 @@ struct TRenderArgs {
 std::string RenderArgsError(const TRenderArgs& args);
 
 // Renders what build makes from startTick into args.out; a progress line on standard error when
-// it is a terminal. SIGINT, SIGTERM and SIGHUP cancel the render (no file is left). Answers the exit
-// code: 0; 1 when building or writing failed (said once on standard error); 128 + the signal's
-// number when a signal cancelled it.
+// it is a terminal. A stop signal cancels the render (no file is left). Answers the exit code: 0; 1
+// when building or writing failed (said once on standard error); 128 + the signal's number when a
+// stop signal cancelled it.
 int RenderToFile(const std::function<TPlayList()>& build, int startTick, const TRenderArgs& args);
 
 // Reads the song file and renders its play from startTick; the exit code as above.

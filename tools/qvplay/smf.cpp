@@ -8,12 +8,14 @@
 #include "song.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
+#include "stop.h"
 
 int RunSmfFile(const std::string& file, const TSmfRunOptions& o, const TToneLookup* tones) {
     TSmfImportOptions options;
     options.harmony = o.harmony;
     options.chords = o.chords;
     const TSmfImportResult r = ImportSmfFile(file, options, tones);
+    if (StopSignal()) return StopExitCode();
     if (!r.song) {
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), r.error->text.c_str());
         return 1;
@@ -30,7 +32,7 @@ int RunSmfFile(const std::string& file, const TSmfRunOptions& o, const TToneLook
     if (o.render) {
         const TSong& song = *r.song;
         const int from = o.play.from;
-        return RenderToFile([&song, from] { return songPlayList(song, from); }, from, *o.render);
+        return RenderToFile([&song, from] { return songPlayList(song, from, &StopFlag()); }, from, *o.render);
     }
     if (o.summary) {
         PrintSongSummary(*r.song);

@@ -4,6 +4,7 @@
 
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
+#include "stop.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool IsSongFile(const std::string& file) {
 
 std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLookup* tones) {
     TSongReadResult read = ReadSongFile(file, tones);
+    if (StopSignal()) return nullptr;  // stopped while reading: nothing to say
     if (!read.song) {
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), read.error->text.c_str());
         return nullptr;

@@ -11,7 +11,7 @@ class TToneLookup;
 bool IsSongFile(const std::string& file);
 
 // Reads a song file, reporting on stderr why it cannot be read or which lines were skipped; none
-// when it cannot be read.
+// when it cannot be read, or silently when a stop signal came meanwhile.
 std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLookup* tones);
 
 // Reads the song; with an export path writes it there as the program saves songs, else prints

@@ -11,6 +11,27 @@
 #include "song.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
+#include "stop.h"
+
+namespace {
+
+// Prints the events as they are turned into text; a stop signal ends the printing.
+int printSongEvents(const TSongEvents& events) {
+    int error = 0;
+    const bool whole = writeSongEventsText(events, [&error](std::string_view piece) {
+        if (StopSignal()) return false;
+        if (std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size()) return true;
+        error = errno;
+        return false;
+    });
+    if (StopSignal()) return StopExitCode();
+    if (whole && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    if (error == 0) error = errno ? errno : EIO;
+    std::fprintf(stderr, "qvplay: cannot write the events to standard output: %s\n", std::strerror(error));
+    return 1;
+}
+
+}  // namespace
 
 int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneLookup* tones) {
     const std::unique_ptr<TSong> read = ReadSongReporting(file, tones);
@@ -20,20 +41,24 @@ int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneL
 
 int PlaySong(const TSong& song, const TSongPlayOptions& o) {
     try {
-        if (o.smfPath) {
-            if (const auto why = WriteSongSmf(*o.smfPath, song)) {
+        if (o.smfPath || o.events) {
+            TSongEventOptions options;
+            options.cancel = &StopFlag();
+            TSmfContent content;
+            {
+                const TSongEvents events = buildSongEvents(song, o.smfPath ? 0 : o.from, options);
+                if (events.cancelled) return StopExitCode();
+                if (o.events) return printSongEvents(events);
+                content = smfContentOfSong(song, events);
+            }  // the events go before the file's bytes are made
+            if (const auto why = WriteSmf(*o.smfPath, content)) {
                 std::fprintf(stderr, "qvplay: %s: %s\n", o.smfPath->c_str(), why->c_str());
                 return 1;
             }
             return 0;
         }
-        if (o.events) {
-            std::fputs(songEventsText(buildSongEvents(song, o.from)).c_str(), stdout);
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-            std::fprintf(stderr, "qvplay: cannot write the events to standard output: %s\n", std::strerror(errno ? errno : EIO));
-            return 1;
-        }
-        return PlayList([&song, &o] { return songPlayList(song, o.from); }, o.from, o.out, o.dump);
+        return PlayList([&song, &o](const std::atomic<bool>& stop) { return songPlayList(song, o.from, &stop); }, o.from,
+                        o.out, o.dump);
     } catch (const TQvErr& e) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return 1;

@@ -15,7 +15,8 @@ struct TSongPlayOptions {
 };
 
 // Reads the song and plays it (or prints its events with `events`, or writes the file with
-// `smfPath`). Answers the exit code: 0, 1 when the song cannot be read, played or written.
+// `smfPath`). Answers the exit code: 0, 1 when the song cannot be read, played or written, 128 +
+// the signal's number when a stop signal ended it.
 int RunSongPlay(const std::string& file, const TSongPlayOptions& options, const TToneLookup* tones);
 
 // The same for a song already read.

@@ -18,7 +18,7 @@ const char* const kCaption = "テスト演奏";
 
 TPlaySource PhrasePlaySource(const TPhrase& phrase) {
     TPlaySource source;
-    source.build = [&phrase](int startTick) { return phrasePlayList(phrase, startTick); };
+    source.build = [&phrase](int startTick, const std::atomic<bool>&) { return phrasePlayList(phrase, startTick); };
     source.position = [&phrase](int tick) { return phrase.phraseTickToTimePos(tick); };
     return source;
 }
@@ -63,7 +63,10 @@ void TFrmPlayPhrase::FormCreate() {
     midiOut_.SetTick(startTick_);
     ShowPosition();
     thread_ = std::make_unique<TTrdPlayPhrase>(
-        midiOut_, [build = source_.build, startTick = startTick_] { return build(startTick); }, startTick_);
+        midiOut_,
+        TTrdPlayPhrase::TBuild(
+            [build = source_.build, startTick = startTick_](const std::atomic<bool>& stop) { return build(startTick, stop); }),
+        startTick_);
     Timer1->start();
 }
 
@@ -95,8 +98,8 @@ void TFrmPlayPhrase::FormClose() {
     if (!thread_) return;
     // A play that ended by itself has already sent its all notes off.
     if (!thread_->stopped()) thread_->Stop();
-    // Stop sets stopped itself; destroying the thread waits for its body, which may still be
-    // sending the set-up block.
+    // Stop sets stopped itself; destroying the thread waits for its body, which gives up the build
+    // or the set-up block at once.
     thread_.reset();
     if (source_.follow) source_.follow(-1);
 }

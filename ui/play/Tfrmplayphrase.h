@@ -1,8 +1,10 @@
 #pragma once
 // The test-play window: a small modal window that plays a phrase (or a whole song) once through
 // the play thread, shows the position every 50 ms and closes itself when play ends. Closing it, by
-// "演奏中止", Escape or the close box, stops play and waits for the thread.
+// "演奏中止", Escape or the close box, stops play at whatever stage it is (building the events,
+// the set-up block, playing) and waits for the thread.
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -20,8 +22,9 @@ struct TPlayList;
 // What the window plays and how it shows where play is.
 struct TPlaySource {
     // Builds the play list from a start tick; called on the play thread, so whatever it reads must
-    // not change while the window lives.
-    std::function<TPlayList(int startTick)> build;
+    // not change while the window lives. `stop` is set when the window closes: a long build gives
+    // up then (what it answers is dropped).
+    std::function<TPlayList(int startTick, const std::atomic<bool>& stop)> build;
     // The position of a clock tick as measure, beat and tick (all from 0).
     std::function<TTimePos(int tick)> position;
     // Told the clock's tick whenever the position is shown, and -1 once play has stopped

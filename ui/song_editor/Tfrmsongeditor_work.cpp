@@ -46,12 +46,14 @@ void TFrmSongEditor::PlayInSong(QWidget* parent, const TPhrase& phrase, int phra
     }
     // The editor's phrase does not change while the modal play window is up.
     TPlaySource source;
-    source.build = [&song, &phrase, phraseNumber, accompaniment](int from) {
+    source.build = [&song, &phrase, phraseNumber, accompaniment](int from, const std::atomic<bool>& stop) {
         TSongEventOptions options;
         options.phraseNumber = phraseNumber;
         options.phrase = &phrase;
         options.onlyPhrase = !accompaniment;
+        options.cancel = &stop;
         TSongEvents events = buildSongEvents(song, from, options);
+        if (events.cancelled) return TPlayList{};
         if (accompaniment) dropSilencedTracks(events);
         return songPlayList(events);
     };

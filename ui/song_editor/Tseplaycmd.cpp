@@ -57,9 +57,12 @@ void TSEPlayCmd::Play(int startTick, int loopEnd) {
     if (playTick_ >= 0) return;  // already playing
     const TSong& song = window_.GetSong();
     TPlaySource source;
-    source.build = [&song, loopEnd](int start) {
-        if (loopEnd > start) return songLoopPlayList(song, start, loopEnd);
-        TSongEvents events = buildSongEvents(song, start);
+    source.build = [&song, loopEnd](int start, const std::atomic<bool>& stop) {
+        if (loopEnd > start) return songLoopPlayList(song, start, loopEnd, &stop);
+        TSongEventOptions options;
+        options.cancel = &stop;
+        TSongEvents events = buildSongEvents(song, start, options);
+        if (events.cancelled) return TPlayList{};
         dropSilencedTracks(events);
         return songPlayList(events);
     };
