@@ -170,8 +170,9 @@ TEST_F(PlayPhraseTest, EveryWayOfClosingStopsPlay) {
         EXPECT_FALSE(midi->TickCountRunning());
         EXPECT_EQ(Count({0x90, 60, 100}), c.duringSetup ? 0u : 1u);
         EXPECT_EQ(Count({0x80, 60, 0}), 0u) << "the long note never reached its end";
-        // All notes off from Stop and again from the thread's end.
-        EXPECT_EQ(Count(kAllNotesOff), 2u);
+        // All notes off from Stop, and again from the thread's end once the clock had started (a
+        // stop in the set-up block ends the thread before it, with nothing more sent).
+        EXPECT_EQ(Count(kAllNotesOff), c.duringSetup ? 1u : 2u);
         EXPECT_EQ(recorder->Messages().back().bytes, kAllNotesOff);
     }
     EXPECT_TRUE(dialogs.Messages().empty());
@@ -186,7 +187,9 @@ TEST_F(PlayPhraseTest, AWindowThatIsNeverShownStillStopsAndJoinsItsThread) {
     EXPECT_EQ(dialogs.Requests()[0].windowName, "FrmPlayPhrase");
     EXPECT_EQ(dialogs.Requests()[0].caption, "テスト演奏");
     EXPECT_FALSE(midi->TickCountRunning());
-    EXPECT_EQ(Count(kAllNotesOff), 2u);
+    // Stopped in its set-up block: Stop's all notes off is the last message.
+    EXPECT_EQ(Count(kAllNotesOff), 1u);
+    EXPECT_EQ(recorder->Messages().back().bytes, kAllNotesOff);
 }
 
 TEST_F(PlayPhraseTest, ASetupFailureIsReportedAndTheWindowCloses) {
