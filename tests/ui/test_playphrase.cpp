@@ -170,8 +170,9 @@ TEST_F(PlayPhraseTest, EveryWayOfClosingStopsPlay) {
         EXPECT_FALSE(midi->TickCountRunning());
         EXPECT_EQ(Count({0x90, 60, 100}), c.duringSetup ? 0u : 1u);
         EXPECT_EQ(Count({0x80, 60, 0}), 0u) << "the long note never reached its end";
-        // All notes off from Stop and again from the thread's end.
-        EXPECT_EQ(Count(kAllNotesOff), 2u);
+        // All notes off from Stop, and again from the thread's end once the release loop has begun;
+        // a set-up block ends at Stop with nothing after its all notes off.
+        EXPECT_EQ(Count(kAllNotesOff), c.duringSetup ? 1u : 2u);
         EXPECT_EQ(recorder->Messages().back().bytes, kAllNotesOff);
     }
     EXPECT_TRUE(dialogs.Messages().empty());
@@ -186,7 +187,10 @@ TEST_F(PlayPhraseTest, AWindowThatIsNeverShownStillStopsAndJoinsItsThread) {
     EXPECT_EQ(dialogs.Requests()[0].windowName, "FrmPlayPhrase");
     EXPECT_EQ(dialogs.Requests()[0].caption, "テスト演奏");
     EXPECT_FALSE(midi->TickCountRunning());
-    EXPECT_EQ(Count(kAllNotesOff), 2u);
+    // Closed before the clock started: Stop's all notes off is the last thing sent.
+    EXPECT_EQ(Count(kAllNotesOff), 1u);
+    EXPECT_EQ(recorder->Messages().back().bytes, kAllNotesOff);
+    EXPECT_EQ(Count({0x90, 60, 100}), 0u);
 }
 
 TEST_F(PlayPhraseTest, ASetupFailureIsReportedAndTheWindowCloses) {

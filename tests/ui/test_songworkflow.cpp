@@ -275,7 +275,8 @@ TEST_F(SongWorkTest, LoopPlayRepeatsTheCursorsMeasure) {
 
 TEST_F(SongWorkTest, APhraseEditorHearsItsPhraseInTheSong) {
     // The start-up phrase editor shows the song's old phrase 0: a fresh editor opens the new one.
-    ASSERT_TRUE(editor->ClosePhraseEditors());
+    ASSERT_TRUE(editor->AskPhraseEditors());
+    editor->HidePhraseEditors();
     ASSERT_TRUE(editor->OpenPhraseEditor(0));
     TFrmPhraseEditor* pe = nullptr;
     for (int i = 0; i < editor->PhraseEditorCount(); ++i) {
