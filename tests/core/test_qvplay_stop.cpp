@@ -32,6 +32,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Waits until process `pid` catches signal `sig` (its handlers are installed): a signal sent before
+// that meets the start-up disposition (ignored, for SIGINT in a background job) on a loaded machine.
+bool waitForHandler(pid_t pid, int sig) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        std::istringstream status(ReadWholeFile("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1)) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 const std::string kSystemOnBytes = "F0 7E 7F 09 01 F7";
 
 std::string tempPath(const std::string& name) {
@@ -158,6 +172,7 @@ TEST_F(QvplayStop, ASignalWhileTheEventsAreBuiltStopsAtOnce) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const pid_t pid = startQvplay(args, out, c.background);
         ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitForHandler(pid, c.sig));
         std::this_thread::sleep_for(300ms);
         ::kill(pid, c.sig);
         const auto signalled = std::chrono::steady_clock::now();
