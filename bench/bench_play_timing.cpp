@@ -34,6 +34,7 @@
 #include "model/Tphraseowner.h"
 #include "model/Tscale.h"
 #include "platform/Tmidisinkrecorder.h"
+#include "play/Tplayrequest.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
 #include "play/Tsongevents.h"
@@ -345,7 +346,7 @@ void runSong(int measures, bool sequential) {
     shape.sequencerTracks = 2;
     shape.rhythmTracks = 2;
     fillBenchSong(song, shape);
-    const TPlayList list = songPlayList(song, 0);
+    const TPlayList list = songRequestPlayList(song, {});
     std::printf("\nsong play: %d measures, 8 tracks, tempo 280 and 240 by turns every measure, %zu tempo changes\n",
                 measures, list.tempoChanges.size());
     printHeader();

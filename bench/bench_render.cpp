@@ -22,6 +22,7 @@
 
 #include "exchange/Tsmfwriter.h"
 #include "platform/Tsynthengine.h"
+#include "play/Tplayrequest.h"
 #include "play/Trender.h"
 #include "play/Tsongevents.h"
 #include "play/Ttempomap.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const TSong& song = *read.song;
-    const TPlayList list = songPlayList(song, 0);
+    const TPlayList list = songRequestPlayList(song, {});
     const TTempoMap tempoMap(0, list);
     const double music = tempoMap.Seconds(list.events.empty() ? 0 : list.events.back().tick);
     const std::string dir = "/tmp/bench_render_" + std::to_string(::getpid());

@@ -543,40 +543,22 @@ bool IsSmfFileName(const std::string& path) {
     return endsWith(".mid") || endsWith(".midi");
 }
 
-namespace {
-
-TSmfImportResult build(TSmfReadResult read, const TSmfImportOptions& options, const TToneLookup* tones, TSong& song) {
-    TSmfImportResult r;
-    TSongBuilder(*read.file, options, tones, song, r.report).Build();
-    return r;
-}
-
-}  // namespace
-
 TSmfImportResult ImportSmf(std::string_view bytes, const TSmfImportOptions& options, const TToneLookup* tones) {
     TSmfReadResult read = ReadSmf(bytes, options.limits);
     if (!read.file) return {nullptr, errorNotice(read.error), {}};
-    auto song = std::make_unique<TSong>();
-    TSmfImportResult r = build(std::move(read), options, tones, *song);
-    r.song = std::move(song);
-    return r;
+    return ImportSmfParsed(*read.file, options, tones);
 }
 
 TSmfImportResult ImportSmfFile(const std::string& path, const TSmfImportOptions& options, const TToneLookup* tones) {
     TSmfReadResult read = ReadSmfFile(path, options.limits);
     if (!read.file) return {nullptr, errorNotice(read.error), {}};
-    auto song = std::make_unique<TSong>();
-    TSmfImportResult r = build(std::move(read), options, tones, *song);
-    r.song = std::move(song);
-    return r;
+    return ImportSmfParsed(*read.file, options, tones);
 }
 
-TSmfImportResult LoadSmfFile(const std::string& path, TSong& song, const TSmfImportOptions& options,
-                             const TToneLookup* tones) {
-    TSmfReadResult read = ReadSmfFile(path, options.limits);
-    if (!read.file) return {nullptr, errorNotice(read.error), {}};
-    const TSubject::THold hold(song);  // its windows are told once, not per track
-    TSmfImportResult r = build(std::move(read), options, tones, song);
-    song.SetModified(true);
+TSmfImportResult ImportSmfParsed(const TSmfFile& file, const TSmfImportOptions& options, const TToneLookup* tones) {
+    auto song = std::make_unique<TSong>();
+    TSmfImportResult r;
+    TSongBuilder(file, options, tones, *song, r.report).Build();
+    r.song = std::move(song);
     return r;
 }

@@ -77,8 +77,5 @@ bool IsSmfFileName(const std::string& path);
 TSmfImportResult ImportSmf(std::string_view bytes, const TSmfImportOptions& options, const TToneLookup* tones);
 TSmfImportResult ImportSmfFile(const std::string& path, const TSmfImportOptions& options, const TToneLookup* tones);
 
-// Imports into the song the windows show: when the file reads, the song is cleared and rebuilt
-// (identity and observers kept) and its modified flag set, since it has no file yet; otherwise it
-// is untouched. The answer's `song` stays none. The caller notifies the song and clears its history.
-TSmfImportResult LoadSmfFile(const std::string& path, TSong& song, const TSmfImportOptions& options,
-                             const TToneLookup* tones);
+// A song from a file already read (the import dialog's second step builds from the same reading).
+TSmfImportResult ImportSmfParsed(const TSmfFile& file, const TSmfImportOptions& options, const TToneLookup* tones);

@@ -49,6 +49,9 @@ public:
     static constexpr int8_t NotSetSigned = -65;
 
     TPhraseOwner* GetOwner() const { return owner_; }
+    // Hands the phrase to another owner that shares the same scale and chord tables (a song read
+    // elsewhere whose content moves into the song the windows show).
+    void SetOwner(TPhraseOwner* owner) { owner_ = owner; }
 
     bool GetInitValEnable() const { return InitValEnable_; }
     uint8_t GetBankMSB() const { return BankMSB_; }

@@ -75,6 +75,7 @@ public:
     TSceneProgress& operator=(const TSceneProgress&) = delete;
 
     int getStepCount() const { return static_cast<int>(steps_.size()); }
+    void swap(TSceneProgress& other) noexcept { steps_.swap(other.steps_); }
 
     // Appends empty steps, or deletes the scenes at steps n and beyond and drops those steps.
     void setLength(int n) {

@@ -441,31 +441,6 @@ void dropSilencedTracks(TSongEvents& events) {
     }
 }
 
-TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick, const std::atomic<bool>* cancel) {
-    TSongEventOptions options;
-    options.endTick = endTick;
-    options.cancel = cancel;
-    TSongEvents events = buildSongEvents(song, startTick, options);
-    if (events.cancelled) return {};
-    dropSilencedTracks(events);
-    TPlayList list = songPlayList(events);
-    const int end = std::min(endTick, events.songEnd);
-    if (end <= startTick) return list;
-    // The turn lasts until its end even when its last message comes earlier.
-    list.events.push_back({end, 0});
-    list.loopEnd = end;
-    // The controllers in force at the start: the set-up's control changes and pitch bends,
-    // without bank selects.
-    for (const TSongTrackSetup& setup : events.setup) {
-        for (uint32_t msg : setup.msgs) {
-            const uint8_t status = msg & 0xF0;
-            const uint8_t data1 = (msg >> 8) & 0x7F;
-            if ((status == 0xB0 && data1 != 0 && data1 != 32) || status == 0xE0) list.loopResend.push_back(msg);
-        }
-    }
-    return list;
-}
-
 std::vector<TTempoChange> songTempoMap(const TSong& song) {
     const int end = kTicksPerStep * song.getTotalEighths();
     std::vector<std::pair<int, int16_t>> moments;  // stable by track within a tick
@@ -535,13 +510,6 @@ TPlayList songPlayList(const TSongEvents& events) {
     }
     list.endChannels = events.endChannels;
     return list;
-}
-
-TPlayList songPlayList(const TSong& song, int startTick, const std::atomic<bool>* cancel) {
-    TSongEventOptions options;
-    options.cancel = cancel;
-    const TSongEvents events = buildSongEvents(song, startTick, options);
-    return events.cancelled ? TPlayList{} : songPlayList(events);
 }
 
 std::string hexBytes(const uint8_t* data, std::size_t length) {

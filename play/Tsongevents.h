@@ -86,11 +86,6 @@ TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOp
 // stay); the end channels are those of the tracks that still send.
 void dropSilencedTracks(TSongEvents& events);
 
-// Loop play of [startTick, endTick): one turn of the song's events cut at endTick (silenced
-// tracks dropped), with the list's loop fields set so the play thread plays it again and again.
-// A cancelled build (see TSongEventOptions::cancel) gives an empty list.
-TPlayList songLoopPlayList(const TSong& song, int startTick, int endTick, const std::atomic<bool>* cancel = nullptr);
-
 // The song's tempo map as song play from the start uses it: the start tempo at tick 0, then each
 // tempo change before the song's end (of several at one tick the last track's), in tick order.
 std::vector<TTempoChange> songTempoMap(const TSong& song);
@@ -102,9 +97,8 @@ int firstSpanTickOf(const TSong& song, int phraseNumber);
 // General MIDI System On, pause 300, then each track's set-up followed by a pause of 10.
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);
 
-// Song play: the set-up block, the start tempo and the tempo changes, the messages, all notes
-// off on every used channel. A cancelled build gives an empty list.
-TPlayList songPlayList(const TSong& song, int startTick, const std::atomic<bool>* cancel = nullptr);
+// Song play of events: the set-up block, the start tempo and the tempo changes, the messages, all
+// notes off on every used channel. What a request plays is built in Tplayrequest.
 TPlayList songPlayList(const TSongEvents& events);
 
 // The events as qvplay --events prints them: "setup BYTES" and "pause MS" lines, "S tempo BPM"

@@ -2,6 +2,12 @@
 
 #include "song/Tsong.h"
 
+void TSequencerTrack::MoveToSong(TSong* song)
+{
+    TMidiTrack::MoveToSong(song);
+    phrase_->SetOwner(song);
+}
+
 TSequencerTrack::TSequencerTrack(TSong* song)
     : TMidiTrack(song), phrase_(std::make_unique<TPhrase>(song, TPhrase::TypePhrase))
 {

@@ -25,6 +25,8 @@ public:
     virtual void SetName(const std::string& name) {}
 
     TSong* GetSong() const { return song_; }
+    // The track and its phrase move to another song (TSong::Adopt).
+    virtual void MoveToSong(TSong* song) { song_ = song; }
     void SetChannel(uint8_t channel) { channel_ = channel; }
     uint8_t GetChannel() const { return channel_; }
     // Shown in the track title under "Ac" and "Sl"; only a song file sets them.
@@ -60,6 +62,7 @@ public:
     void SetName(const std::string& name) override;
 
     TPhrase* GetPhrase() const { return phrase_.get(); }
+    void MoveToSong(TSong* song) override;
 
 private:
     std::unique_ptr<TPhrase> phrase_;

@@ -53,8 +53,20 @@ void MoveWithin(std::vector<std::unique_ptr<T>>& list, int from, int to)
 
 }  // namespace
 
+const TScalePallet* TSong::getScalePallet() const
+{
+    static const TScalePallet table;
+    return &table;
+}
+
+const TChordPallet* TSong::getChordPallet() const
+{
+    static const TChordPallet table;
+    return &table;
+}
+
 TSong::TSong()
-    : defaultScaleScene_(&scalePallet_), defaultChordScene_(&chordPallet_)
+    : defaultScaleScene_(getScalePallet()), defaultChordScene_(getChordPallet())
 {
     setLength(getTotalEighths());
 }
@@ -72,6 +84,27 @@ void TSong::Clear()
     setLength(0);  // deletes every text and scene
     measures_ = TMeasureProgress();
     setLength(getTotalEighths());
+}
+
+void TSong::Adopt(TSong& other)
+{
+    if (&other == this) return;
+    Clear();
+    phrases_.swap(other.phrases_);
+    for (auto& phrase : phrases_)
+        if (phrase) phrase->SetOwner(this);
+    std::swap(measures_, other.measures_);
+    texts_.swap(other.texts_);
+    scaleProgress_.swap(other.scaleProgress_);
+    chordProgress_.swap(other.chordProgress_);
+    sequencerTracks_.swap(other.sequencerTracks_);
+    arrangerTracks_.swap(other.arrangerTracks_);
+    rhythmTracks_.swap(other.rhythmTracks_);
+    for (auto& t : sequencerTracks_) t->MoveToSong(this);
+    for (auto& t : arrangerTracks_) t->MoveToSong(this);
+    for (auto& t : rhythmTracks_) t->MoveToSong(this);
+    other.Clear();
+    Notify();
 }
 
 TPhrase* TSong::GetPhrase(int number) const

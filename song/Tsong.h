@@ -47,6 +47,10 @@ public:
     // steps), keeping the song itself, its observers and its modified flag. Opening a file into
     // the song that every window shows starts here.
     void Clear();
+    // Takes the whole content of `other` (measures, texts, scenes, library, tracks) in place of
+    // its own, keeping this song's identity and observers; `other` is left as a cleared song.
+    // Nobody is notified: the caller does that.
+    void Adopt(TSong& other);
 
     // The phrase of a number, or none for an empty slot and the end markers. Raises kind 1
     // "TSong::GetPhrase" for any other number.
@@ -56,8 +60,10 @@ public:
     // Raises kind 1 "TSong::SetPhrase" for the end markers and numbers outside the libraries.
     void SetPhrase(int number, std::unique_ptr<TPhrase> phrase);
 
-    const TScalePallet* getScalePallet() const override { return &scalePallet_; }
-    const TChordPallet* getChordPallet() const override { return &chordPallet_; }
+    // The scale and chord tables: fixed, one for every song, so a scene or phrase read into one
+    // song is valid in any other.
+    const TScalePallet* getScalePallet() const override;
+    const TChordPallet* getChordPallet() const override;
 
     // Measures. Changing them does not resize the per-step lists (see setLength).
     int getMeasureCount() const override { return measures_.getMeasureCount(); }
@@ -138,8 +144,6 @@ public:
 
 private:
     // Declared so that destruction runs from the tracks down to the tables their phrases use.
-    TScalePallet scalePallet_;
-    TChordPallet chordPallet_;
     std::array<std::unique_ptr<TPhrase>, kSlotCount> phrases_;
     TMeasureProgress measures_;
     std::vector<std::optional<std::string>> texts_;

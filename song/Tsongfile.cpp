@@ -562,23 +562,29 @@ TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones) 
     return ReadSongFile(in, tones);
 }
 
+std::optional<TSongFileNotice> ReadSongFileBytes(const std::string& path, std::string& bytes) {
+    if (auto failed = fileBytes(path, bytes)) return std::move(*failed->error);
+    return std::nullopt;
+}
+
+TSongReadResult LoadSongBytes(std::string bytes, TSong& song, const TToneLookup* tones) {
+    TSongReadResult r;
+    {
+        std::istringstream in(std::move(bytes));
+        r = ReadSongFile(in, tones);
+    }
+    if (!r.song) return r;
+    const TSubject::THold hold(song);
+    song.Adopt(*r.song);
+    song.SetModified(false);
+    r.song.reset();
+    return r;
+}
+
 TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones) {
     std::string bytes;
     if (auto failed = fileBytes(path, bytes)) return std::move(*failed);
-    {
-        std::istringstream in(bytes);
-        TSongReadResult trial = ReadSongFile(in, tones);
-        if (!trial.song) return trial;
-    }
-    // The file reads whole: read it again, into the song itself, telling its windows once.
-    const TSubject::THold hold(song);
-    song.Clear();
-    std::istringstream in(std::move(bytes));
-    TSongParser parser(tones, song);
-    TSongReadResult r = parseStream(in, parser);
-    // Memory that ran out only now leaves a new song, not a part of the file.
-    if (r.error) MakeNewSong(song);
-    return r;
+    return LoadSongBytes(std::move(bytes), song, tones);
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {

@@ -110,12 +110,17 @@ TSongReadResult ReadSongFile(std::istream& in, const TToneLookup* tones);
 // built fails the reading ("メモリが足りないため、ソングを読み込めませんでした。"), as any failure does.
 TSongReadResult ReadSongFile(const std::string& path, const TToneLookup* tones);
 
-// Opens a song file into the song that the windows show: when the whole file can be read, the song
-// is cleared (TSong::Clear) and rebuilt from it, keeping its identity and observers, and its
-// modified flag is cleared; otherwise it is left untouched (only memory that runs out in the second
-// reading, after the first has read the file whole, leaves a new song). The answer's `song` stays none: success
-// is the absence of `error`, and the skipped lines are reported as for ReadSongFile. The caller
-// then notifies the song.
+// The bytes of a song file, read once: nothing but a regular file within SongFileMaxBytes whose
+// first line is the program's. Answers the failure when there are no bytes.
+std::optional<TSongFileNotice> ReadSongFileBytes(const std::string& path, std::string& bytes);
+
+// Reads song file bytes into the song that the windows show: when the whole file reads, its
+// content takes the place of the song's (TSong::Adopt), keeping the song's identity and
+// observers, and its modified flag is cleared; otherwise the song is untouched. The text is
+// parsed once. The answer's `song` stays none: success is the absence of `error`, and the skipped
+// lines are reported as for ReadSongFile. The caller then notifies the song.
+TSongReadResult LoadSongBytes(std::string bytes, TSong& song, const TToneLookup* tones);
+// The same from a file.
 TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones);
 
 // Writes the song through a temporary file renamed over the target, so a failed save leaves the

@@ -20,6 +20,7 @@
 #include "platform/Tmidisink.h"
 #include "platform/Tmidisinksynth.h"
 #include "platform/Tsynthengine.h"
+#include "play/Tplayrequest.h"
 #include "play/Tplayeventtrack.h"
 #include "play/Trender.h"
 #include "play/Tsongevents.h"
@@ -127,7 +128,7 @@ TEST(RenderOnsets, EveryNoteAtItsExactSampleOrLessThanOneBlockLate) {
 TEST(RenderSong, SameBytesEveryTimeAndATailThatEndsInSilence) {
     TSongReadResult read = ReadSongFile(kSong, nullptr);
     ASSERT_TRUE(read.song);
-    const TPlayList list = songPlayList(*read.song, 0);
+    const TPlayList list = songRequestPlayList(*read.song, {});
     const TRenderFormat formats[] = {{TRenderFormat::Wav, TRenderFormat::Pcm16, 44100},
                                      {TRenderFormat::Wav, TRenderFormat::Float, 48000},
                                      {TRenderFormat::Flac, TRenderFormat::Pcm24, 44100}};
@@ -193,7 +194,7 @@ TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
 TEST(RenderFile, CancelledOrFailedLeavesTheOldFile) {
     TSongReadResult read = ReadSongFile(kSong, nullptr);
     ASSERT_TRUE(read.song);
-    const TPlayList list = songPlayList(*read.song, 0);
+    const TPlayList list = songRequestPlayList(*read.song, {});
     const std::string old = "the old file";
 
     const std::string folder = tempFile("cancel");

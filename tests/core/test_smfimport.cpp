@@ -14,6 +14,8 @@
 #include "exchange/Tsmfimport.h"
 #include "exchange/Tsmfreader.h"
 #include "exchange/Tsmfwriter.h"
+#include "play/Tmidiout.h"
+#include "session/Tsongsession.h"
 #include "song/Tcmddegree.h"
 #include "song/Tcmdsong.h"
 #include "song/Tharmony.h"
@@ -75,18 +77,20 @@ TEST(SmfReader, BadFilesGiveOneMessageAndChangeNothing) {
         EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos);
 
-        // Loading it into an open song leaves the song as it was.
+        // Importing it into an open session leaves the song as it was.
         const std::string path = tmp("bad.mid");
         writeBytes(path, c.bytes);
-        auto song = NewSong();
-        song->setText(3, std::string("keep"));
-        const std::string before = Song2Text(*song);
-        const TSmfImportResult r = LoadSmfFile(path, *song, {}, nullptr);
-        ASSERT_TRUE(r.error.has_value());
-        EXPECT_EQ(r.error->caption, "エラー");
-        EXPECT_EQ(r.error->text, read.error);
-        EXPECT_EQ(Song2Text(*song), before);
-        EXPECT_FALSE(song->IsModified());
+        TMidiOut idle("none");
+        TSongSession session(idle);
+        session.Song().setText(3, std::string("keep"));
+        const std::string before = Song2Text(session.Song());
+        const TSmfPreview preview = session.ReadSmf(path);
+        ASSERT_TRUE(preview.error.has_value());
+        EXPECT_EQ(preview.error->caption, "エラー");
+        EXPECT_EQ(preview.error->text, read.error);
+        const TSessionImport r = session.Import(preview, {});
+        EXPECT_FALSE(r.Imported());
+        EXPECT_EQ(Song2Text(session.Song()), before);
         std::remove(path.c_str());
     }
 }

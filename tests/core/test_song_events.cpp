@@ -9,6 +9,7 @@
 
 #include "SongBuilder.h"
 #include "platform/Tmidisinkrecorder.h"
+#include "play/Tplayrequest.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
 #include "play/Ttrdplayphrase.h"
@@ -324,7 +325,7 @@ struct SongPlayFixture : testing::Test {
         out = std::make_unique<TMidiOut>(std::move(recorder));
     }
     std::unique_ptr<TTrdPlayPhrase> play(int startTick) {
-        return std::make_unique<TTrdPlayPhrase>(*out, [this, startTick] { return songPlayList(b.song, startTick); }, startTick);
+        return std::make_unique<TTrdPlayPhrase>(*out, [this, startTick] { return songRequestPlayList(b.song, {.startTick = startTick}); }, startTick);
     }
     std::vector<std::string> sent() const {
         std::vector<std::string> lines;
@@ -464,7 +465,7 @@ TEST(SongEvents, ACancelledBuildGivesUpAndAnUnsetFlagChangesNothing) {
     EXPECT_TRUE(given.setup.empty());
     EXPECT_TRUE(given.tracks.empty());
     EXPECT_TRUE(given.endChannels.empty());
-    for (const TPlayList& list : {songPlayList(b.song, 0, &cancel), songLoopPlayList(b.song, 0, 384, &cancel)}) {
+    for (const TPlayList& list : {songRequestPlayList(b.song, {.cancel = &cancel}), songRequestPlayList(b.song, {.loopEnd = 384, .cancel = &cancel})}) {
         EXPECT_TRUE(list.setup.empty());
         EXPECT_TRUE(list.events.empty());
         EXPECT_TRUE(list.endChannels.empty());

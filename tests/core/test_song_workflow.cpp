@@ -8,6 +8,7 @@
 
 #include "SongBuilder.h"
 #include "platform/Tmidisinkrecorder.h"
+#include "play/Tplayrequest.h"
 #include "play/Tmidiout.h"
 #include "play/Ttrdplayphrase.h"
 #include "song/Tcmdlisten.h"
@@ -166,7 +167,7 @@ void loopSong(SongBuilder& b) {
 TEST(SongLoop, OneTurnIsTheRangeCutAtItsEnd) {
     SongBuilder b;
     loopSong(b);
-    const TPlayList list = songLoopPlayList(b.song, 24, 192);
+    const TPlayList list = songRequestPlayList(b.song, {.startTick = 24, .loopEnd = 192});
     EXPECT_EQ(list.loopEnd, 192);
     EXPECT_EQ(list.tempo, 200);  // in force at the start, sent again at every turn
     EXPECT_EQ(list.tempoChanges, (std::vector<TTempoChange>{{120, 240}}));
@@ -176,7 +177,7 @@ TEST(SongLoop, OneTurnIsTheRangeCutAtItsEnd) {
     EXPECT_EQ(events, (Lines{"48 91 3E 64", "72 81 3E 00", "144 91 40 64", "192 81 40 00", "192 -"}));
     // The controllers in force at the start go out again at each turn.
     EXPECT_EQ(list.loopResend, (std::vector<uint32_t>{PackShortMsg(0xB1, 11, 100)}));
-    EXPECT_EQ(songLoopPlayList(b.song, 24, 24).loopEnd, 0);  // an empty range does not loop
+    EXPECT_EQ(songRequestPlayList(b.song, {.startTick = 24, .loopEnd = 24}).loopEnd, 0);  // an empty range does not loop
 }
 
 TEST(SongLoop, ThePlayThreadSendsTheRangeAgainWithAnExactSeam) {
@@ -188,7 +189,7 @@ TEST(SongLoop, ThePlayThreadSendsTheRangeAgainWithAnExactSeam) {
     const int start = 24, end = 192;
     std::vector<TMidiOut::Clock::time_point> seams;
     {
-        TTrdPlayPhrase play(out, [&] { return songLoopPlayList(b.song, start, end); }, start);
+        TTrdPlayPhrase play(out, [&] { return songRequestPlayList(b.song, {.startTick = start, .loopEnd = end}); }, start);
         // Two turns and a bit: at 200..240 per minute a turn of 168 ticks lasts under a second.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int note62 = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The shape of the code, checked from its includes:
 - the core's layers include only themselves and the layers below them (platform, model, song, play,
-  exchange), and no Qt; tools include no Qt and nothing of ui/;
+  exchange, session), and no Qt; tools include no Qt and nothing of ui/;
 - pure units in ui/ (geometry, drag, time axis, cursor, metrics) reach no Qt header, directly or
   through the project's headers they include;
 - no include cycle between headers, nor between units in ui/, nor between folders.
@@ -12,7 +12,7 @@ import sys
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 ROOT = os.path.abspath(ROOT)
-LAYERS = ["platform", "model", "song", "play", "exchange"]
+LAYERS = ["platform", "model", "song", "play", "exchange", "session"]
 PURE = re.compile(r"(geometry|drag|timeaxis|cursor|metrics)[^/]*\.(h|cpp)$", re.I)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT = re.compile(r"^Q[A-Za-z]*($|/)|^Qt")

@@ -27,6 +27,7 @@
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
+#include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
 #include "play/Ttrdplayphrase.h"
 #include "song/Tsong.h"
@@ -136,7 +137,7 @@ protected:
     }
     // Every message a whole play from `startTick` sends, by the song's events.
     std::vector<Bytes> Expected(int startTick) {
-        const TPlayList list = songPlayList(Song(), startTick);
+        const TPlayList list = songRequestPlayList(Song(), {.startTick = startTick});
         std::vector<Bytes> expected;
         const auto shortMsg = [&expected](uint32_t packed) {
             uint8_t b[3];

@@ -24,8 +24,8 @@
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
 #include "exchange/Tsmfimport.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
-#include "musicxml.h"
 #include "playlist.h"
 #include "render.h"
 #include "smf.h"
@@ -43,7 +43,8 @@ const char* const kUsage =
     "       qvplay SONG --summary\n"
     "       qvplay SONG --musicxml OUT\n"
     "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
-    "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure] ...\n"
+    "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
+    "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -57,7 +58,11 @@ const char* const kUsage =
     "  --musicxml OUT  write the song as a MusicXML score\n"
     "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n"
     "  --harmony, --no-harmony   read (default) or leave the scale and chord rows of a MIDI file\n"
-    "  --chords RES  a chord per beat (default), half measure or measure\n";
+    "  --chords RES  a chord per beat (default), half measure or measure\n"
+    "  --degrees TRACK,...  turn these sequencer tracks of a MIDI file (0 = the first) into\n"
+    "                phrases in chord tones (default) or scale tones, as the import dialog does\n"
+    "  --degree-mode chord|scale\n"
+    "  --all-tracks  play, print or render muted tracks too (and not only the soloed ones)\n";
 
 struct Options {
     std::string file;
@@ -73,6 +78,9 @@ struct Options {
     std::optional<std::string> rate, bits;
     bool harmony = true;
     std::optional<TChordResolution> chords;
+    std::optional<std::string> degrees;
+    std::optional<std::string> degreeMode;
+    bool allTracks = false;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -142,6 +150,12 @@ int parseOptions(int argc, char** argv, Options* o) {
         } else if (arg == "--chords") {
             const char* v = value();
             if (!v || !(o->chords = ChordResolutionOf(v))) return usageError("--chords needs beat, half or measure");
+        } else if (arg == "--degrees" || arg == "--degree-mode") {
+            const char* v = value();
+            if (!v) return usageError(arg + " needs a value");
+            (arg == "--degrees" ? o->degrees : o->degreeMode) = v;
+        } else if (arg == "--all-tracks") {
+            o->allTracks = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else if (o->file.empty()) {
@@ -157,6 +171,9 @@ int parseOptions(int argc, char** argv, Options* o) {
     if (o->summary && (o->events || o->dump || o->out)) return usageError("--summary goes alone");
     if (o->events && (o->dump || o->out)) return usageError("--events neither plays nor dumps");
     if ((o->rate || o->bits) && !o->render) return usageError("--rate and --bits go with --render");
+    if (o->degreeMode && *o->degreeMode != "chord" && *o->degreeMode != "scale")
+        return usageError("--degree-mode is chord or scale");
+    if (o->degreeMode && !o->degrees) return usageError("--degree-mode goes with --degrees");
     if (o->render) {
         if (o->events || o->dump || o->out || o->exportPath || o->smfPath || o->summary) return usageError("--render goes alone");
         o->render->rate = o->rate;
@@ -216,16 +233,33 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "qvplay: %s: %s\n", caption.c_str(), text.c_str());
     });
 
-    const TSynthes tones(TSynthes::DefaultFolder());
-    if (IsSmfFileName(o.file))
-        return RunSmfFile(o.file, {{o.from, o.out, o.dump, o.events, o.smfPath}, o.summary, o.exportPath, o.harmony,
-                                   o.chords.value_or(TChordResolution::Beat), o.musicXmlPath, o.render}, &tones);
-    if (IsSongFile(o.file)) {
-        if (o.musicXmlPath) return RunSongMusicXml(o.file, *o.musicXmlPath, &tones);
-        if (o.render) return RenderSongFile(o.file, o.from, *o.render, &tones);
-        if (o.exportPath || o.summary) return RunSongFile(o.file, o.exportPath, &tones);
-        return RunSongPlay(o.file, {o.from, o.out, o.dump, o.events, o.smfPath}, &tones);
+    TMidiOut idle("none");  // qvplay plays through the port --out names, opened when it plays
+    TSongSession session(idle);
+    session.LoadTones(TSynthes::DefaultFolder());
+    const TToneLookup& tones = session.Tones();
+    const bool smf = IsSmfFileName(o.file);
+    if (o.degrees && !smf) return usageError("--degrees takes a MIDI file");
+    if (smf || IsSongFile(o.file)) {
+        if (smf) {
+            TSmfImportChoice choice;
+            choice.harmony = o.harmony;
+            choice.chords = o.chords.value_or(TChordResolution::Beat);
+            if (o.degrees && !ParseDegreeTracks(*o.degrees, choice))
+                return usageError("--degrees needs sequencer track numbers such as 0,2");
+            if (o.degreeMode == "scale") choice.mode = TDegreeMode::ScaleTone;
+            if (!ImportSmfReporting(session, o.file, choice)) return StopSignal() ? StopExitCode() : kFailed;
+        } else if (!OpenSongReporting(session, o.file)) {
+            return StopSignal() ? StopExitCode() : kFailed;
+        }
+        TSongRunOptions run;
+        run.play = {o.from, o.out, o.dump, o.events, o.smfPath, o.allTracks};
+        run.summary = o.summary;
+        run.exportPath = o.exportPath;
+        run.musicXmlPath = o.musicXmlPath;
+        run.render = o.render;
+        return RunSong(session, run);
     }
+    if (o.allTracks) return usageError("--all-tracks takes a song or MIDI file");
     if (o.summary) return usageError("--summary takes a song file");
     if (o.musicXmlPath) return usageError("--musicxml takes a song file");
     TSong song;  // eight measures of 4/4: where a sequence phrase's positions count from

@@ -5,14 +5,7 @@
 
 #include "exchange/Tmusicxml.h"
 #include "model/Tqverr.h"
-#include "song.h"
 #include "song/Tsong.h"
-
-int RunSongMusicXml(const std::string& file, const std::string& out, const TToneLookup* tones) {
-    const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
-    if (!song) return 1;
-    return WriteMusicXmlReporting(*song, out);
-}
 
 int WriteMusicXmlReporting(const TSong& song, const std::string& out) {
     try {

@@ -9,7 +9,7 @@
 #include "play/Tplayeventtrack.h"
 #include "play/Trender.h"
 #include "play/Tsongevents.h"
-#include "song.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "stop.h"
 
@@ -76,8 +76,10 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
     return 0;
 }
 
-int RenderSongFile(const std::string& file, int startTick, const TRenderArgs& args, const TToneLookup* tones) {
-    const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
-    if (!song) return 1;
-    return RenderToFile([&song, startTick] { return songPlayList(*song, startTick, &StopFlag()); }, startTick, args);
+int RenderSong(const TSongSession& session, int startTick, bool allTracks, const TRenderArgs& args) {
+    TPlayRequest request;
+    request.startTick = startTick;
+    request.honourListening = !allTracks;
+    request.cancel = &StopFlag();
+    return RenderToFile([&session, request] { return session.PlayList(request); }, startTick, args);
 }

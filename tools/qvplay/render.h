@@ -21,6 +21,7 @@ std::string RenderArgsError(const TRenderArgs& args);
 // stop signal cancelled it.
 int RenderToFile(const std::function<TPlayList()>& build, int startTick, const TRenderArgs& args);
 
-// Reads the song file and renders its play from startTick; the exit code as above.
-class TToneLookup;
-int RenderSongFile(const std::string& file, int startTick, const TRenderArgs& args, const TToneLookup* tones);
+// Renders the session's song as it plays from startTick (muted tracks left out unless
+// allTracks); the exit code as above.
+class TSongSession;
+int RenderSong(const TSongSession& session, int startTick, bool allTracks, const TRenderArgs& args);

@@ -1,42 +1,47 @@
 #include "smf.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
-#include "exchange/Tsmfimport.h"
-#include "musicxml.h"
-#include "play/Tsongevents.h"
-#include "song.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
-#include "song/Tsongfile.h"
 #include "stop.h"
 
-int RunSmfFile(const std::string& file, const TSmfRunOptions& o, const TToneLookup* tones) {
-    TSmfImportOptions options;
-    options.harmony = o.harmony;
-    options.chords = o.chords;
-    const TSmfImportResult r = ImportSmfFile(file, options, tones);
-    if (StopSignal()) return StopExitCode();
-    if (!r.song) {
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), r.error->text.c_str());
-        return 1;
+bool ParseDegreeTracks(const std::string& text, TSmfImportChoice& choice) {
+    std::vector<int> tracks;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        char* end = nullptr;
+        const long v = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || v < 0 || v > 65535) return false;
+        tracks.push_back(static_cast<int>(v));
+        at = comma + 1;
     }
-    if (const auto notice = r.ReportNotice()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), notice->text.c_str());
-    if (o.exportPath) {
-        if (const auto failed = WriteSongFile(*o.exportPath, *r.song)) {
-            std::fprintf(stderr, "qvplay: %s\n", failed->text.c_str());
-            return 1;
+    std::sort(tracks.begin(), tracks.end());
+    tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+    choice.degreeTracks = std::move(tracks);
+    return true;
+}
+
+bool ImportSmfReporting(TSongSession& session, const std::string& file, const TSmfImportChoice& choice) {
+    const TSmfPreview preview = session.ReadSmf(file);
+    if (StopSignal()) return false;
+    if (!preview.file) {
+        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), preview.error->text.c_str());
+        return false;
+    }
+    for (const int track : choice.degreeTracks) {
+        if (track >= static_cast<int>(preview.tracks.size())) {
+            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %zu sequencer tracks (0 to %zu)\n", file.c_str(),
+                         preview.tracks.size(), preview.tracks.empty() ? 0 : preview.tracks.size() - 1);
+            return false;
         }
-        return 0;
     }
-    if (o.musicXmlPath) return WriteMusicXmlReporting(*r.song, *o.musicXmlPath);
-    if (o.render) {
-        const TSong& song = *r.song;
-        const int from = o.play.from;
-        return RenderToFile([&song, from] { return songPlayList(song, from, &StopFlag()); }, from, *o.render);
-    }
-    if (o.summary) {
-        PrintSongSummary(*r.song);
-        return 0;
-    }
-    return PlaySong(*r.song, o.play);
+    const TSessionImport imported = session.Import(preview, choice);
+    if (StopSignal()) return false;
+    if (!imported.report.empty()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), imported.report.c_str());
+    return true;
 }

@@ -1,24 +1,15 @@
 #pragma once
-// qvplay's Standard MIDI Files (.mid, .midi): imported as a song, then printed, summarised,
-// exported as a song file, written as a Standard MIDI File again or played as a song.
+// qvplay's Standard MIDI Files (.mid, .midi): imported into the song session as the import
+// dialog does it (read once, then the analysis and degree conversions chosen), then used like a
+// song file.
 #include <string>
 
-#include "song/Tharmony.h"
-#include "render.h"
-#include "songplay.h"
+class TSongSession;
+struct TSmfImportChoice;
 
-class TToneLookup;
+// Reads "--degrees" as sequencer track numbers ("0,2,3"); false when it is not such a list.
+bool ParseDegreeTracks(const std::string& text, TSmfImportChoice& choice);
 
-struct TSmfRunOptions {
-    TSongPlayOptions play;
-    bool summary = false;
-    std::optional<std::string> exportPath;
-    bool harmony = true;
-    TChordResolution chords = TChordResolution::Beat;
-    std::optional<std::string> musicXmlPath;
-    std::optional<TRenderArgs> render;
-};
-
-// What was dropped or moved goes to stderr. Answers the exit code: 0, or 1 when the file cannot
-// be read or the output not written.
-int RunSmfFile(const std::string& file, const TSmfRunOptions& options, const TToneLookup* tones);
+// Imports the file with the choices; what was dropped, moved or converted goes to stderr.
+// False when the file cannot be read (said on stderr), or silently after a stop signal.
+bool ImportSmfReporting(TSongSession& session, const std::string& file, const TSmfImportChoice& choice);

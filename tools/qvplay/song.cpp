@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "musicxml.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "stop.h"
@@ -58,28 +60,31 @@ bool IsSongFile(const std::string& file) {
     return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0;
 }
 
-std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLookup* tones) {
-    TSongReadResult read = ReadSongFile(file, tones);
-    if (StopSignal()) return nullptr;  // stopped while reading: nothing to say
-    if (!read.song) {
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), read.error->text.c_str());
-        return nullptr;
+bool OpenSongReporting(TSongSession& session, const std::string& file) {
+    const TSessionOpen opened = session.Open(file);
+    if (StopSignal()) return false;  // stopped while reading: nothing to say
+    if (!opened.Opened()) {
+        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), opened.error->text.c_str());
+        return false;
     }
-    if (const auto skipped = read.SkippedNotice())
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), skipped->text.c_str());
-    return std::move(read.song);
+    if (opened.skipped) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), opened.skipped->text.c_str());
+    return true;
 }
 
-int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones) {
-    const std::unique_ptr<TSong> song = ReadSongReporting(file, tones);
-    if (!song) return 1;
-    if (exportPath) {
-        if (const auto failed = WriteSongFile(*exportPath, *song)) {
+int RunSong(TSongSession& session, const TSongRunOptions& o) {
+    const TSong& song = session.Song();
+    if (o.exportPath) {
+        if (const auto failed = session.Save(*o.exportPath)) {
             std::fprintf(stderr, "qvplay: %s\n", failed->text.c_str());
             return 1;
         }
         return 0;
     }
-    PrintSongSummary(*song);
-    return 0;
+    if (o.summary) {
+        PrintSongSummary(song);
+        return 0;
+    }
+    if (o.musicXmlPath) return WriteMusicXmlReporting(song, *o.musicXmlPath);
+    if (o.render) return RenderSong(session, o.play.from, o.play.allTracks, *o.render);
+    return PlaySong(session, o.play);
 }

@@ -1,23 +1,34 @@
 #pragma once
-// qvplay's song files (.QVSong): reading, a summary of what the song holds, and --export.
-#include <memory>
+// qvplay's songs: a song file (.QVSong) opened, or a Standard MIDI File imported, into the song
+// session, then summarised, exported, scored, rendered, played or printed as events.
 #include <optional>
 #include <string>
 
+#include "render.h"
+#include "songplay.h"
+
 class TSong;
-class TToneLookup;
+class TSongSession;
 
 // True for a file name ending in ".QVSong".
 bool IsSongFile(const std::string& file);
 
-// Reads a song file, reporting on stderr why it cannot be read or which lines were skipped; none
-// when it cannot be read, or silently when a stop signal came meanwhile.
-std::unique_ptr<TSong> ReadSongReporting(const std::string& file, const TToneLookup* tones);
+// Opens a song file into the session, reporting on stderr why it cannot be read or which lines
+// were skipped; false when it cannot be read, or silently when a stop signal came meanwhile.
+bool OpenSongReporting(TSongSession& session, const std::string& file);
 
-// Reads the song; with an export path writes it there as the program saves songs, else prints
-// what it holds. Skipped lines are reported on stderr. Answers the exit code: 0, or 1 when the
-// song cannot be read or written.
-int RunSongFile(const std::string& file, const std::optional<std::string>& exportPath, const TToneLookup* tones);
+// What to do with the session's song.
+struct TSongRunOptions {
+    TSongPlayOptions play;
+    bool summary = false;
+    std::optional<std::string> exportPath;
+    std::optional<std::string> musicXmlPath;
+    std::optional<TRenderArgs> render;
+};
+
+// Does one of the above with the song; answers the exit code: 0, 1 when an output cannot be
+// written, 128 + the signal's number when a stop signal ended it.
+int RunSong(TSongSession& session, const TSongRunOptions& options);
 
 // Prints what the song holds: measures, length, texts and scenes, phrases and tracks.
 void PrintSongSummary(const TSong& song);

@@ -8,7 +8,7 @@
 #include "exchange/Tsmfwriter.h"
 #include "play/Tsongevents.h"
 #include "playlist.h"
-#include "song.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "stop.h"
@@ -33,23 +33,24 @@ int printSongEvents(const TSongEvents& events) {
 
 }  // namespace
 
-int RunSongPlay(const std::string& file, const TSongPlayOptions& o, const TToneLookup* tones) {
-    const std::unique_ptr<TSong> read = ReadSongReporting(file, tones);
-    if (!read) return 1;
-    return PlaySong(*read, o);
-}
-
-int PlaySong(const TSong& song, const TSongPlayOptions& o) {
+int PlaySong(const TSongSession& session, const TSongPlayOptions& o) {
+    TPlayRequest request;
+    request.startTick = o.from;
+    request.honourListening = !o.allTracks;
+    request.cancel = &StopFlag();
     try {
         if (o.smfPath || o.events) {
-            TSongEventOptions options;
-            options.cancel = &StopFlag();
             TSmfContent content;
             {
-                const TSongEvents events = buildSongEvents(song, o.smfPath ? 0 : o.from, options);
+                if (o.smfPath) {
+                    // A file for other programs: every track, from the start.
+                    request.startTick = 0;
+                    request.honourListening = false;
+                }
+                const TSongEvents events = session.Events(request);
                 if (events.cancelled) return StopExitCode();
                 if (o.events) return printSongEvents(events);
-                content = smfContentOfSong(song, events);
+                content = smfContentOfSong(session.Song(), events);
             }  // the events go before the file's bytes are made
             if (const auto why = WriteSmf(*o.smfPath, content)) {
                 std::fprintf(stderr, "qvplay: %s: %s\n", o.smfPath->c_str(), why->c_str());
@@ -57,8 +58,13 @@ int PlaySong(const TSong& song, const TSongPlayOptions& o) {
             }
             return 0;
         }
-        return PlayList([&song, &o](const std::atomic<bool>& stop) { return songPlayList(song, o.from, &stop); }, o.from,
-                        o.out, o.dump);
+        return PlayList(
+            [&session, request](const std::atomic<bool>& stop) {
+                TPlayRequest r = request;
+                r.cancel = &stop;
+                return session.PlayList(r);
+            },
+            o.from, o.out, o.dump);
     } catch (const TQvErr& e) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return 1;

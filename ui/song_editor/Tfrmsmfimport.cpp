@@ -20,15 +20,6 @@ constexpr TChordResolution kResolutions[] = {TChordResolution::Beat, TChordResol
 
 }  // namespace
 
-std::vector<TSmfImportTrack> SmfImportTracks(const TSong& song) {
-    std::vector<TSmfImportTrack> tracks;
-    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
-        const TSequencerTrack& track = *song.getSequencerTrack(i);
-        tracks.push_back({track.GetName(), track.GetChannel(), track.GetPhrase()->GetNoteTrack().Count()});
-    }
-    return tracks;
-}
-
 TFrmSmfImport::TFrmSmfImport(const std::vector<TSmfImportTrack>& tracks, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmSmfImport"));
     setWindowTitle(QStringLiteral("SMFインポート"));

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "song/Tcmddegree.h"
-#include "song/Tharmony.h"
+#include "session/Tsongsession.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,23 +15,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TSong;
-
-// A sequencer track of the imported song as the dialog lists it.
-struct TSmfImportTrack {
-    std::string name;
-    int channel = 0;
-    int notes = 0;
-};
-
-// The sequencer tracks of an imported song, in order.
-std::vector<TSmfImportTrack> SmfImportTracks(const TSong& song);
-
-struct TSmfImportChoice {
-    bool harmony = true;
-    TChordResolution chords = TChordResolution::Beat;
-    std::vector<int> degreeTracks;  // sequencer track numbers, ascending
-    TDegreeMode mode = TDegreeMode::ChordTone;
-};
 
 class TFrmSmfImport : public QDialog {
 public:

@@ -8,6 +8,7 @@
 
 #include "exchange/Tmusicxml.h"
 #include "model/Tphrasefile.h"
+#include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
@@ -138,7 +139,7 @@ void TFrmSongEditor::MitMusicXmlExportClick() {
 
 void TFrmSongEditor::MitAudioExportClick() {
     const TSong& song = *song_;
-    ExportAudio(dialogs_, this, [&song] { return songPlayList(song, 0); }, 0);
+    ExportAudio(dialogs_, this, [&song] { return songRequestPlayList(song, {}); }, 0);
 }
 
 bool TFrmSongEditor::SaveSongTo(const std::string& path) {

@@ -50,10 +50,15 @@ bool TFrmSongEditor::ImportSmfSong(const std::string& path) {
 
     options.harmony = choice.harmony;
     options.chords = choice.chords;
-    const TSmfImportResult result = LoadSmfFile(path, *song_, options, &ToneLookup());
+    const TSmfImportResult result = ImportSmfFile(path, options, &ToneLookup());
     if (result.error) {  // the file changed since the first reading
         dialogs_.MessageBox(result.error->text, result.error->caption);
         return false;
+    }
+    {
+        const TSubject::THold hold(*song_);
+        song_->Adopt(*result.song);
+        song_->SetModified(true);
     }
     SongReplaced("");
 

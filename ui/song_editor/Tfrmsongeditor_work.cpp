@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "model/Globalvalue.h"
+#include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
@@ -47,15 +48,11 @@ void TFrmSongEditor::PlayInSong(QWidget* parent, const TPhrase& phrase, int phra
     // The editor's phrase does not change while the modal play window is up.
     TPlaySource source;
     source.build = [&song, &phrase, phraseNumber, accompaniment](int from, const std::atomic<bool>& stop) {
-        TSongEventOptions options;
-        options.phraseNumber = phraseNumber;
-        options.phrase = &phrase;
-        options.onlyPhrase = !accompaniment;
-        options.cancel = &stop;
-        TSongEvents events = buildSongEvents(song, from, options);
-        if (events.cancelled) return TPlayList{};
-        if (accompaniment) dropSilencedTracks(events);
-        return songPlayList(events);
+        return songRequestPlayList(song, {.startTick = from,
+                                          .phraseNumber = phraseNumber,
+                                          .phrase = &phrase,
+                                          .accompaniment = accompaniment,
+                                          .cancel = &stop});
     };
     source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
     RunPlay(parent, midiOut_, dialogs_, std::move(source), start);

@@ -5,6 +5,7 @@
 
 #include "play/Tplayeventtrack.h"
 #include "exchange/Tsmfwriter.h"
+#include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "ui/common/Tcolors.h"
@@ -58,13 +59,7 @@ void TSEPlayCmd::Play(int startTick, int loopEnd) {
     const TSong& song = window_.GetSong();
     TPlaySource source;
     source.build = [&song, loopEnd](int start, const std::atomic<bool>& stop) {
-        if (loopEnd > start) return songLoopPlayList(song, start, loopEnd, &stop);
-        TSongEventOptions options;
-        options.cancel = &stop;
-        TSongEvents events = buildSongEvents(song, start, options);
-        if (events.cancelled) return TPlayList{};
-        dropSilencedTracks(events);
-        return songPlayList(events);
+        return songRequestPlayList(song, {.startTick = start, .loopEnd = loopEnd, .cancel = &stop});
     };
     source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
     source.follow = [this](int tick) { Follow(tick); };
