@@ -13,6 +13,7 @@
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/common/Tqtdialogs.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 
 namespace {
@@ -45,12 +46,13 @@ BENCHMARK(BM_ReadSong)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillise
 void BM_OpenSongInTheProgram(benchmark::State& state) {
     const std::string path = SongWithTracks(static_cast<int>(state.range(0)));
     TMidiOut midiOut("none");
+    TSongSession session(midiOut);
     TQtDialogs dialogs;
     TFrmSongEditor::Options options;
     options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
     options.startupWaitMs = 0;
     options.showSplash = false;
-    TFrmSongEditor editor(midiOut, dialogs, options);
+    TFrmSongEditor editor(session, dialogs, options);
     editor.ShowSongEditor();
     QCoreApplication::processEvents();
     for (auto _ : state) {

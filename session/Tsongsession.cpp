@@ -204,9 +204,9 @@ bool TSongSession::SettleViews() {
     return true;
 }
 
-bool TSongSession::ReleasePhrase(int number) {
+bool TSongSession::AskPhraseLeaving(int number) {
     for (TSessionView* view : std::vector<TSessionView*>(views_))
-        if (view->ShownPhraseNumber() == number && !view->ReleasePhrase(number)) return false;
+        if (view->ShownPhraseNumber() == number && !view->PhraseLeaving(number)) return false;
     return true;
 }
 

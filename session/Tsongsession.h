@@ -48,7 +48,7 @@ public:
     virtual bool SettleBeforeTimeChange() { return true; }
     // Before phrase `number` leaves the song: the view that shows it asks about its edits and lets
     // go. False cancels.
-    virtual bool ReleasePhrase(int number) { return true; }
+    virtual bool PhraseLeaving(int number) { return true; }
 
 protected:
     ~TSessionView() = default;
@@ -155,7 +155,7 @@ public:
     // Asks the views before a change of the song's time; false when one cancelled.
     bool SettleViews();
     // Asks the views before phrase `number` leaves the song; false when one cancelled.
-    bool ReleasePhrase(int number);
+    bool AskPhraseLeaving(int number);
 
     // ---- what plays ----
     TSongEvents Events(const TPlayRequest& request) const;

@@ -52,7 +52,10 @@ public:
     bool IsAtSaved() const { return saved_ == current_; }
     // Loses the saved mark, as after cutting it away: a document built from something other than
     // its own file (an imported one) stays modified until it is saved, whatever is undone.
-    void LoseSavedMark() { saved_ = kLost; }
+    void LoseSavedMark() {
+        saved_ = kLost;
+        Changed();
+    }
 
     // Called after every change of the history's position: a record, an undo, a redo, a clear, a
     // save mark (the window's modified mark follows it at once).

@@ -1,6 +1,7 @@
 #pragma once
 // A phrase editor over a song of four sequencer tracks, owned by a stand-in for the song editor
-// that keeps the song's history, the tone database, a recording MIDI port and the scripted dialogs.
+// that keeps a session (the song, its history, the tones, a recording MIDI port) and the scripted
+// dialogs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "play/Tmidiout.h"
 #include "play/Tsynthes.h"
 #include "platform/Tmidisinkrecorder.h"
+#include "session/Tsongsession.h"
 #include "song/Tcommand.h"
 #include "song/Tsong.h"
 #include "ScriptedDialogs.h"
@@ -26,19 +28,13 @@
 
 class TestEditorOwner : public TPhraseEditorOwner {
 public:
-    TestEditorOwner() : tones(TSynthes::DefaultFolder()) {
-        TSynthes::LoadRhySet(rhythmSet, TSynthes::DefaultFolder() + TSynthes::RhySetName);
-        auto sink = std::make_unique<TRecorderSink>();
-        recorder = sink.get();
-        midi = std::make_unique<TMidiOut>(std::move(sink));
+    TestEditorOwner() : midi(RecordingPort(recorder)), session(*midi), song(session.Song()), songHistory(session.History()) {
+        session.LoadTones(TSynthes::DefaultFolder());
+        song.Clear();
         for (int i = 0; i < 4; ++i) song.addSequencerTrack(std::make_unique<TSequencerTrack>(&song));
     }
 
-    TSong& Song() override { return song; }
-    void RecordSongCommand(std::unique_ptr<TCommand> command) override { songHistory.Record(std::move(command)); }
-    const TToneLookup& ToneLookup() override { return tones; }
-    const TRhythmSet& DefaultRhythmSet() override { return rhythmSet; }
-    TMidiOut& MidiOut() override { return *midi; }
+    TSongSession& Session() override { return session; }
     TDialogs& Dialogs() override { return dialogs; }
     bool SelectTone(QWidget*, TToneChoice& tone) override {
         toneDialogShown.push_back(tone);
@@ -53,18 +49,23 @@ public:
     void CloseProgram() override { ++closeProgramRequests; }
     void ShowSongEditor() override { ++showSongEditorRequests; }
 
+    static std::unique_ptr<TMidiOut> RecordingPort(TRecorderSink*& recorder) {
+        auto sink = std::make_unique<TRecorderSink>();
+        recorder = sink.get();
+        return std::make_unique<TMidiOut>(std::move(sink));
+    }
+
     struct SongPlay {
         const TPhrase* phrase;
         int phraseNumber, cursorTick;
         bool accompaniment;
     };
     std::vector<SongPlay> songPlays;
-    TSong song;
-    TCommandRecorder songHistory;
-    TSynthes tones;
-    TRhythmSet rhythmSet;
     TRecorderSink* recorder = nullptr;
     std::unique_ptr<TMidiOut> midi;
+    TSongSession session;
+    TSong& song;
+    TCommandRecorder& songHistory;
     ScriptedDialogs dialogs;
 
     std::optional<TToneChoice> toneAnswer;  // none: the tone dialog is cancelled

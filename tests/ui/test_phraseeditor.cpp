@@ -44,8 +44,8 @@ TEST_F(PhraseEditorTest, OpeningAnEmptyRhythmNumberMakesADefaultRhythmPhrase) {
     EXPECT_EQ(Phrase().GetType(), TPhrase::TypeRhythm);
     EXPECT_EQ(Phrase().GetName(), "リズム(05)");
     EXPECT_EQ(Text(editor->windowTitle()), "フレーズエディタ[R05.リズム(05)]");
-    EXPECT_TRUE(Phrase().GetRhythmTones() == owner.rhythmSet);
-    EXPECT_NE(owner.rhythmSet.getTone(0).noteNumber, -1) << "the default rhythm set was not loaded";
+    EXPECT_TRUE(Phrase().GetRhythmTones() == owner.session.RhythmSet());
+    EXPECT_NE(owner.session.RhythmSet().getTone(0).noteNumber, -1) << "the default rhythm set was not loaded";
     EXPECT_EQ(ItemTexts(editor->CmbCCSelect), (QStringList{"エクスプレッション", "パンポット"}));
     EXPECT_FALSE(Phrase().IsModified());
     EXPECT_FALSE(editor->MitScaleBG->isVisible());
@@ -736,7 +736,7 @@ TEST_F(PhraseEditorFileTest, ImportIsOneCommandThatUndoesAndRedoesAmongEarlierEd
     // The file holds a rhythm phrase: importing it changes the type, the tracks and the settings.
     TPhrase rhythm(&owner.song, TPhrase::TypeRhythm);
     rhythm.SetName("読込リズム");
-    rhythm.SetRhythmTones(owner.rhythmSet);
+    rhythm.SetRhythmTones(owner.session.RhythmSet());
     rhythm.SetEDPianoRollHZoom(1);
     rhythm.GetNoteTrack().Add(TNote(12, 3, 12, 100, false));
     rhythm.GetCCTrack(1).Add(TCCMoment(1, 0, -64, false, 96, 63, 2));

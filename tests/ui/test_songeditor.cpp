@@ -25,6 +25,7 @@
 #include "ui/palettes/Tfrm12key.h"
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/palettes/Tfrmscalepallet.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
@@ -52,11 +53,11 @@ struct NotifyCounter : TObserverForm {
 class SongEditorTest : public testing::Test {
 protected:
     void SetUp() override {
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, QuickOptions(ShippedTones()));
-        editor->GetSong().Attach(&notified);
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, QuickOptions(ShippedTones()));
+        editor->Session().Song().Attach(&notified);
     }
     void TearDown() override {
-        editor->GetSong().Detach(&notified);
+        editor->Session().Song().Detach(&notified);
         editor.reset();
     }
     void Key(TVclKey key, TShiftState shift = {}) {
@@ -64,11 +65,12 @@ protected:
         editor->CmbSongEditorKeyDown(k, shift);
         EXPECT_EQ(k, 0) << "key " << key << " not consumed";
     }
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     TSEPaneBase& Grid() { return editor->Grid(); }
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
     NotifyCounter notified;
 };
@@ -78,53 +80,56 @@ protected:
 TEST(SongEditor, StartUpBuildsTheSongAndShowsTheFirstPhraseEditorOnly) {
     ScriptedDialogs dialogs;
     TMidiOut midiOut("none");
-    TFrmSongEditor editor(midiOut, dialogs, QuickOptions(ShippedTones()));
+    TSongSession session(midiOut);
+    TFrmSongEditor editor(session, dialogs, QuickOptions(ShippedTones()));
 
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("クインタバード ソングエディタ"));
-    ASSERT_NE(editor.GetSong().GetPhrase(0), nullptr);
-    EXPECT_EQ(editor.GetSong().GetPhrase(0)->GetName(), "テストフレーズ");
-    EXPECT_EQ(editor.GetSong().getSequencerTrackCount(), 2);
-    EXPECT_EQ(editor.GetSong().getMeasureCount(), 8);
-    EXPECT_EQ(editor.Recorder().Count(), 0);
+    ASSERT_NE(editor.Session().Song().GetPhrase(0), nullptr);
+    EXPECT_EQ(editor.Session().Song().GetPhrase(0)->GetName(), "テストフレーズ");
+    EXPECT_EQ(editor.Session().Song().getSequencerTrackCount(), 2);
+    EXPECT_EQ(editor.Session().Song().getMeasureCount(), 8);
+    EXPECT_EQ(editor.Session().History().Count(), 0);
     EXPECT_TRUE(editor.PhraseEditor(0).isVisible());
     for (int i = 1; i < TFrmSongEditor::kPhraseEditorCount; ++i) EXPECT_FALSE(editor.PhraseEditor(i).isVisible());
     EXPECT_EQ(editor.PhraseEditor(0).Phrase().GetName(), "テストフレーズ");
     // The default rhythm set comes from Init.QVRhySet: its first slot is a drum, not the empty slot.
-    EXPECT_NE(editor.DefaultRhythmSet().getTone(0).noteNumber, -1);
-    EXPECT_GT(editor.ToneDatabase().getSynthCount(), 0);
+    EXPECT_NE(editor.Session().RhythmSet().getTone(0).noteNumber, -1);
+    EXPECT_GT(editor.Session().ToneDatabase().getSynthCount(), 0);
     EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST(SongEditor, RecordsSongCommandsAndLetsARefusedOneThrough) {
     ScriptedDialogs dialogs;
     TMidiOut midiOut("none");
-    TFrmSongEditor editor(midiOut, dialogs, QuickOptions(ShippedTones()));
-    TSong& song = editor.GetSong();
+    TSongSession session(midiOut);
+    TFrmSongEditor editor(session, dialogs, QuickOptions(ShippedTones()));
+    TSong& song = editor.Session().Song();
 
     TPhrase phrase(&song, TPhrase::TypePhrase);
     phrase.SetName("新しい");
     editor.RecordSongCommand(std::make_unique<TCmdSngCngPhr>(&song, 5, &phrase, kDescPhraseUpdate));
-    EXPECT_EQ(editor.Recorder().Count(), 1);
-    EXPECT_EQ(editor.Recorder().UndoName(), "05番 フレーズの更新");
+    EXPECT_EQ(editor.Session().History().Count(), 1);
+    EXPECT_EQ(editor.Session().History().UndoName(), "05番 フレーズの更新");
     ASSERT_NE(song.GetPhrase(5), nullptr);
     EXPECT_EQ(song.GetPhrase(5)->GetName(), "新しい");
 
     // The library's end marker holds no phrase: the command raises and nothing is recorded.
     EXPECT_THROW(editor.RecordSongCommand(std::make_unique<TCmdSngCngPhr>(&song, 99, &phrase, kDescPhraseUpdate)),
                  TQvErr);
-    EXPECT_EQ(editor.Recorder().Count(), 1);
+    EXPECT_EQ(editor.Session().History().Count(), 1);
 }
 
 TEST(SongEditor, AMissingToneFolderStillStarts) {
     ScriptedDialogs dialogs;
     TMidiOut midiOut("none");
+    TSongSession session(midiOut);
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qv_songeditor_no_tones";
     std::filesystem::create_directories(empty);
-    TFrmSongEditor editor(midiOut, dialogs, QuickOptions(empty.string() + "/"));
+    TFrmSongEditor editor(session, dialogs, QuickOptions(empty.string() + "/"));
     // Without tone lists the database holds the one "Unknown" module, and the rhythm set keeps its
     // empty slots.
-    EXPECT_EQ(editor.ToneDatabase().getSynthCount(), 1);
-    EXPECT_EQ(editor.DefaultRhythmSet().getTone(0).noteNumber, -1);
+    EXPECT_EQ(editor.Session().ToneDatabase().getSynthCount(), 1);
+    EXPECT_EQ(editor.Session().RhythmSet().getTone(0).noteNumber, -1);
     EXPECT_TRUE(editor.PhraseEditor(0).isVisible());
 }
 
@@ -181,7 +186,7 @@ TEST_F(SongEditorTest, ScaleRowKeysStoreRemoveAndSteerTheScalePalette) {
     Key(VK_RETURN);
     EXPECT_GT(notified.count, before);
     const std::string name = Song().getScalePallet()->getScale(0).getName();
-    EXPECT_EQ(editor->Recorder().UndoName(), std::string(kNoteName[0]) + name + "スケールに設定");
+    EXPECT_EQ(editor->Session().History().UndoName(), std::string(kNoteName[0]) + name + "スケールに設定");
     const TScaleScene* stored = Song().getScaleSceneAt(step);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getID(), 0);
@@ -189,16 +194,16 @@ TEST_F(SongEditorTest, ScaleRowKeysStoreRemoveAndSteerTheScalePalette) {
     EXPECT_EQ(stored->getShift(), 4);
 
     Key(VK_DELETE, {ssShift});
-    EXPECT_EQ(editor->Recorder().UndoName(), "スケールシーン削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "スケールシーン削除");
     EXPECT_EQ(Song().getScaleSceneAt(step), nullptr);
 
     Key(VK_SPACE, {ssCtrl});
     EXPECT_GT(palette.AuditionTotal(), 0);
     // Digits are not the scale row's.
-    const int recorded = editor->Recorder().Count();
+    const int recorded = editor->Session().History().Count();
     Key('5');
     Key(VK_RETURN, {ssAlt});
-    EXPECT_EQ(editor->Recorder().Count(), recorded);
+    EXPECT_EQ(editor->Session().History().Count(), recorded);
     EXPECT_TRUE(Grid().GetDigits().empty());
 }
 
@@ -218,9 +223,9 @@ TEST_F(SongEditorTest, ChordRowKeysWorkOnTheChordPalette) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getID(), 25);
     EXPECT_EQ(stored->getRootID(), 9);
-    EXPECT_EQ(editor->Recorder().UndoName(), ChordSetDescription(*stored));
+    EXPECT_EQ(editor->Session().History().UndoName(), ChordSetDescription(*stored));
     Key(VK_DELETE);
-    EXPECT_EQ(editor->Recorder().UndoName(), "コードシーン削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "コードシーン削除");
     EXPECT_EQ(Song().getChordSceneAt(0), nullptr);
 }
 
@@ -235,7 +240,7 @@ TEST_F(SongEditorTest, OtherRowsTypeCommitAndDeleteOnTheGridThroughTheKeyProxy) 
     const TArrangeScene* scene = Song().getArrangerTrack(0)->GetScene(0);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetPhraseIndex(), 17);
-    EXPECT_EQ(editor->Recorder().UndoName(), ArrangePlaceDescription(17));
+    EXPECT_EQ(editor->Session().History().UndoName(), ArrangePlaceDescription(17));
 
     // Backspace drops a pending digit; Delete then removes the scene.
     Key('4');
@@ -243,7 +248,7 @@ TEST_F(SongEditorTest, OtherRowsTypeCommitAndDeleteOnTheGridThroughTheKeyProxy) 
     EXPECT_TRUE(Grid().GetDigits().empty());
     Key(VK_DELETE);
     EXPECT_EQ(Song().getArrangerTrack(0)->GetScene(0), nullptr);
-    EXPECT_EQ(editor->Recorder().UndoName(), ArrangeRemoveDescription(17));
+    EXPECT_EQ(editor->Session().History().UndoName(), ArrangeRemoveDescription(17));
 
     // Ctrl with a digit or an arrow does nothing on these rows; Down moves.
     Key('3', {ssCtrl});
@@ -364,7 +369,7 @@ TEST_F(SongEditorTest, APhraseEditorsCloseBoxClosesTheSongEditorAfterItself) {
     QTest::qWait(20);
     EXPECT_EQ(dialogs.Messages().size(), 3u);
     EXPECT_TRUE(editor->Closing());
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
 }
 
 TEST_F(SongEditorTest, PaintBoxClicksMoveTheCursorAndADoubleClickOpensASequencerTrack) {

@@ -22,6 +22,7 @@
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 
@@ -45,7 +46,7 @@ protected:
         options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
         options.startupWaitMs = 0;
         options.showSplash = false;
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, options);
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, options);
         editor->show();
         folder = fs::temp_directory_path() / ("qvsongmenu-" + std::to_string(::getpid()));
         fs::remove_all(folder);
@@ -56,7 +57,7 @@ protected:
         fs::remove_all(folder);
     }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     // An undoable edit: phrase 5 of the library takes a phrase of that name.
     void PutPhrase(const std::string& name) {
         TPhrase phrase(&Song(), TPhrase::TypePhrase);
@@ -68,6 +69,7 @@ protected:
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
     fs::path folder;
 };
@@ -89,7 +91,7 @@ TEST_F(SongFileMenuTest, SaveAsThenOpenBringsTheSongBackAndNewEmptiesIt) {
     EXPECT_EQ(dialogs.Requests()[0].file.filter, "ソングファイル (*.QVSong)|*.QVSong");
     EXPECT_EQ(dialogs.Requests()[0].file.defaultExt, "QVSong");
     EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
-    EXPECT_EQ(editor->SongPath(), path);
+    EXPECT_EQ(editor->Session().Path(), path);
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ - a.QVSong");
 
     // New: unmodified, so nothing is asked; the song is a new song and both histories are empty.
@@ -100,8 +102,8 @@ TEST_F(SongFileMenuTest, SaveAsThenOpenBringsTheSongBackAndNewEmptiesIt) {
     EXPECT_EQ(Song2Text(Song()), Song2Text(*NewSong()));
     EXPECT_FALSE(editor->PhraseEditor(0).isVisible());
     EXPECT_EQ(editor->PhraseEditor(0).History().Count(), 0);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
-    EXPECT_EQ(editor->SongPath(), "");
+    EXPECT_EQ(editor->Session().History().Count(), 0);
+    EXPECT_EQ(editor->Session().Path(), "");
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ");
 
     // Open brings back exactly what was saved, into the same song object.
@@ -112,7 +114,7 @@ TEST_F(SongFileMenuTest, SaveAsThenOpenBringsTheSongBackAndNewEmptiesIt) {
     EXPECT_EQ(dialogs.Requests()[1].kind, ScriptedRequest::Kind::OpenFile);
     EXPECT_EQ(&Song(), same);
     EXPECT_EQ(Song2Text(Song()), saved);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ - a.QVSong");
 }
 
@@ -125,7 +127,7 @@ TEST_F(SongFileMenuTest, ModifiedStateFollowsTheHistoryFromTheSavedPoint) {
     // The file is known: save asks nothing (an unexpected question fails the test).
     editor->MitSave->trigger();
     EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
-    EXPECT_FALSE(editor->SongModified());
+    EXPECT_FALSE(editor->Session().Modified());
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ - m.QVSong");
 
     const struct { QAction* item; bool modified; } steps[] = {
@@ -133,7 +135,7 @@ TEST_F(SongFileMenuTest, ModifiedStateFollowsTheHistoryFromTheSavedPoint) {
     for (const auto& step : steps) {
         editor->MitEditClick();
         step.item->trigger();
-        EXPECT_EQ(editor->SongModified(), step.modified) << step.item->objectName().toStdString();
+        EXPECT_EQ(editor->Session().Modified(), step.modified) << step.item->objectName().toStdString();
         EXPECT_EQ(Caption(), step.modified ? "クインタバード ソングエディタ - m.QVSong *"
                                            : "クインタバード ソングエディタ - m.QVSong");
     }
@@ -153,21 +155,21 @@ TEST_F(SongFileMenuTest, TheQuestionBeforeNewAndOpen) {
     EXPECT_EQ(asked.buttons, TMsgButtons::YesNoCancel);
     EXPECT_EQ(asked.defaultButton, TModalResult::Cancel);
     EXPECT_EQ(Song2Text(Song()), before);
-    EXPECT_EQ(editor->Recorder().Count(), 1);
-    EXPECT_TRUE(editor->SongModified());
+    EXPECT_EQ(editor->Session().History().Count(), 1);
+    EXPECT_TRUE(editor->Session().Modified());
 
     // Yes saves first (through save as: there is no file yet); a cancelled file dialog stops it all.
     dialogs.Answer(TModalResult::Yes).AnswerFile(std::nullopt);
     editor->MitOpen->trigger();
     EXPECT_EQ(Song2Text(Song()), before);
-    EXPECT_TRUE(editor->SongModified());
+    EXPECT_TRUE(editor->Session().Modified());
 
     // Yes with a file: saved, then the open dialog; cancelling that keeps the saved song.
     const std::string path = Path("q.QVSong");
     dialogs.Answer(TModalResult::Yes).AnswerFile(path).AnswerFile(std::nullopt);
     editor->MitOpen->trigger();
     EXPECT_EQ(FileBytes(path), SongFileBytes(Song()));
-    EXPECT_FALSE(editor->SongModified());
+    EXPECT_FALSE(editor->Session().Modified());
 
     // No drops the change.
     PutPhrase("捨てる");
@@ -251,8 +253,8 @@ TEST_F(SongFileMenuTest, AFailedSaveReportsKeepsTheSongModifiedAndTheOldFile) {
     EXPECT_EQ(dialogs.Messages().back().first, "[" + Path("device.QVSong") + "]に書き込めませんでした。\r\nnot a regular file");
     fs::permissions(folder, fs::perms::owner_all);
 
-    EXPECT_TRUE(editor->SongModified());
-    EXPECT_EQ(editor->SongPath(), path);
+    EXPECT_TRUE(editor->Session().Modified());
+    EXPECT_EQ(editor->Session().Path(), path);
     EXPECT_EQ(Caption(), "クインタバード ソングエディタ - f.QVSong *");
     EXPECT_EQ(FileBytes(path), oldBytes);
 }
@@ -277,7 +279,7 @@ TEST_F(SongFileMenuTest, AFifoOrADeviceIsRefusedAtOnceAndTheSongStays) {
     EXPECT_EQ(dialogs.Messages().size(), 4u);
     EXPECT_FALSE(fifo.Released()) << "the program waited on the FIFO";
     EXPECT_EQ(Song2Text(Song()), before);
-    EXPECT_EQ(editor->SongPath(), "");
+    EXPECT_EQ(editor->Session().Path(), "");
 }
 
 TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfterOpening) {
@@ -291,8 +293,8 @@ TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfte
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0], std::make_pair(std::string("ファイル形式が異なります"), std::string("エラー")));
     EXPECT_EQ(Song2Text(Song()), before);
-    EXPECT_EQ(editor->Recorder().Count(), 1);
-    EXPECT_EQ(editor->SongPath(), "");
+    EXPECT_EQ(editor->Session().History().Count(), 1);
+    EXPECT_EQ(editor->Session().Path(), "");
 
     // Two bad lines: the song opens and one message reports them.
     std::string text = Song2Text(*NewSong());
@@ -303,8 +305,8 @@ TEST_F(SongFileMenuTest, AnUnreadableFileLeavesTheSongAndReportsSkippedLinesAfte
     EXPECT_TRUE(editor->OpenSongFile(damaged));
     ASSERT_EQ(dialogs.Messages().size(), 2u);
     EXPECT_NE(dialogs.Messages()[1].first.find("Bogus 1"), std::string::npos) << dialogs.Messages()[1].first;
-    EXPECT_EQ(editor->SongPath(), damaged);
-    EXPECT_FALSE(editor->SongModified());
+    EXPECT_EQ(editor->Session().Path(), damaged);
+    EXPECT_FALSE(editor->Session().Modified());
 }
 
 TEST_F(SongFileMenuTest, EndingFromThePhraseEditorAsksOnceAndACancelBringsTheSongEditorBack) {
@@ -322,7 +324,7 @@ TEST_F(SongFileMenuTest, EndingFromThePhraseEditorAsksOnceAndACancelBringsTheSon
     EXPECT_EQ(dialogs.Messages()[0].first, kQuestion);
     EXPECT_FALSE(editor->Closing());
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_TRUE(editor->SongModified());
+    EXPECT_TRUE(editor->Session().Modified());
 }
 
 TEST_F(SongFileMenuTest, ShortcutsReachTheFileItems) {
@@ -339,7 +341,7 @@ TEST_F(SongFileMenuTest, ShortcutsReachTheFileItems) {
     EXPECT_EQ(asked[0].text, kQuestion);
     EXPECT_EQ(asked[1].text, kQuestion);
     EXPECT_EQ(asked[2].kind, ScriptedRequest::Kind::SaveFile);
-    EXPECT_TRUE(editor->SongModified());
+    EXPECT_TRUE(editor->Session().Modified());
 }
 
 TEST_F(SongFileMenuTest, TheGridCursorStaysInsideANewSong) {

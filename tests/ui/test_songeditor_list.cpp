@@ -18,6 +18,7 @@
 #include "play/Tmidiout.h"
 #include "song/Tsong.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
 
@@ -38,7 +39,7 @@ std::string Clipboard() { return QApplication::clipboard()->text().toStdString()
 class PhraseListTest : public testing::Test {
 protected:
     void SetUp() override {
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, QuickOptions());
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, QuickOptions());
         editor->show();
         QApplication::setActiveWindow(editor.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
@@ -60,10 +61,11 @@ protected:
         item->trigger();
         return true;
     }
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
 };
 
@@ -142,7 +144,7 @@ TEST_F(PhraseListTest, CopyingAnEmptyEntryAndPastingItOntoAFilledOneRemovesThePh
     ASSERT_NE(Song().GetPhrase(0), nullptr);
     ASSERT_TRUE(Run(editor->MitPaste));
     EXPECT_EQ(Song().GetPhrase(0), nullptr);
-    EXPECT_EQ(editor->Recorder().UndoName(), "00番 フレーズへのペースト");
+    EXPECT_EQ(editor->Session().History().UndoName(), "00番 フレーズへのペースト");
 
     editor->MitEditClick();
     EXPECT_EQ(editor->MitUndo->text(), QStringLiteral("00番 フレーズへのペーストを元に戻す(&U)"));
@@ -156,7 +158,7 @@ TEST_F(PhraseListTest, CopiedPhraseIsPastedAsACopyAndCutRemovesTheOriginal) {
     Select(0, 0);
     ASSERT_TRUE(Run(editor->MitCut));
     EXPECT_EQ(Song().GetPhrase(0), nullptr);
-    EXPECT_EQ(editor->Recorder().UndoName(), "00番 フレーズの削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "00番 フレーズの削除");
 
     Select(1, 3);  // entry 23
     ASSERT_TRUE(Run(editor->MitPaste));
@@ -164,7 +166,7 @@ TEST_F(PhraseListTest, CopiedPhraseIsPastedAsACopyAndCutRemovesTheOriginal) {
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->GetName(), "テストフレーズ");
     EXPECT_EQ(pasted->GetTestTempo(), 150);
-    EXPECT_EQ(editor->Recorder().UndoName(), "23番 フレーズへのペースト");
+    EXPECT_EQ(editor->Session().History().UndoName(), "23番 フレーズへのペースト");
 }
 
 TEST_F(PhraseListTest, ARhythmIsPastedIntoTheRhythmLibraryAsARhythm) {
@@ -182,7 +184,7 @@ TEST_F(PhraseListTest, ARhythmIsPastedIntoTheRhythmLibraryAsARhythm) {
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->GetType(), TPhrase::TypeRhythm);
     EXPECT_EQ(pasted->GetName(), "ドラム");
-    EXPECT_EQ(editor->Recorder().UndoName(), "1000番 フレーズへのペースト");
+    EXPECT_EQ(editor->Session().History().UndoName(), "1000番 フレーズへのペースト");
 }
 
 TEST_F(PhraseListTest, PasteIsRefusedAcrossLibrariesAndOntoTheEndMarkers) {
@@ -212,14 +214,14 @@ TEST_F(PhraseListTest, PasteIsRefusedAcrossLibrariesAndOntoTheEndMarkers) {
     EXPECT_FALSE(editor->MitCopy->isEnabled());
     editor->MitPaste->setEnabled(true);
     editor->MitPaste->trigger();
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
     EXPECT_TRUE(dialogs.Messages().empty());
     // Their keys do nothing either: the clipboard keeps entry 00.
     const std::string copied = Clipboard();
     QTest::keyClick(editor->LstPhraseList, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(editor->LstPhraseList, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), copied);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
 
     // A text that is not the song editor's disables Paste.
     QApplication::clipboard()->setText(QStringLiteral("Quintavard\r\nPhraseEditor\r\nNotes\r\nNote 0,0,48,96\r\n"));
@@ -262,12 +264,12 @@ TEST_F(PhraseListTest, ShortcutsActOnlyWhenTheirItemIsEnabled) {
 
     // Ctrl+Z with nothing to undo does nothing; after a delete it undoes it.
     QTest::keyClick(editor->LstPhraseList, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
     QTest::keyClick(editor->LstPhraseList, Qt::Key_Delete);
     ASSERT_EQ(Song().GetPhrase(0), nullptr);
     QTest::keyClick(editor->LstPhraseList, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(Song().GetPhrase(0), nullptr);
-    EXPECT_FALSE(editor->Recorder().CanUndo());
+    EXPECT_FALSE(editor->Session().History().CanUndo());
 }
 
 TEST_F(PhraseListTest, DeleteKeyRemovesOnlyFilledLibraryPhrases) {
@@ -279,13 +281,13 @@ TEST_F(PhraseListTest, DeleteKeyRemovesOnlyFilledLibraryPhrases) {
     Select(5, 1);  // a rhythm
     QTest::keyClick(editor->LstPhraseList, Qt::Key_Delete);
     EXPECT_NE(Song().GetPhrase(1001), nullptr);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
     EXPECT_TRUE(dialogs.Messages().empty());
 
     Select(0, 0);
     QTest::keyClick(editor->LstPhraseList, Qt::Key_Delete);
     EXPECT_EQ(Song().GetPhrase(0), nullptr);
-    EXPECT_EQ(editor->Recorder().UndoName(), "00番 フレーズの削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "00番 フレーズの削除");
 }
 
 TEST_F(PhraseListTest, DoubleClickOpensUpToFourEditorsAndBringsBackTheOneEditingANumber) {
@@ -321,7 +323,7 @@ TEST_F(PhraseListTest, DoubleClickOpensUpToFourEditorsAndBringsBackTheOneEditing
     // A phrase editor opened from the list writes back into the song editor's history.
     editor->PhraseEditor(3).Phrase().SetName("書き戻し");
     ASSERT_TRUE(editor->PhraseEditor(3).WriteBack());
-    EXPECT_EQ(editor->Recorder().UndoName(), "05番 フレーズの更新");
+    EXPECT_EQ(editor->Session().History().UndoName(), "05番 フレーズの更新");
     ASSERT_NE(Song().GetPhrase(5), nullptr);
     EXPECT_EQ(Song().GetPhrase(5)->GetName(), "書き戻し");
 }

@@ -30,6 +30,7 @@
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/song_editor/Tfrmsmfimport.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -84,7 +85,7 @@ protected:
         options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
         options.startupWaitMs = 0;
         options.showSplash = false;
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, options);
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, options);
         editor->show();
         editor->resize(900, 560);
         QCoreApplication::processEvents();
@@ -98,7 +99,7 @@ protected:
         fs::remove_all(folder);
     }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     std::string Caption() const { return editor->windowTitle().toStdString(); }
     std::string Write(const char* name, const std::string& bytes) {
         const fs::path path = folder / name;
@@ -116,7 +117,7 @@ protected:
         TSmfImportOptions options;
         options.harmony = harmony;
         options.chords = chords;
-        TSmfImportResult result = ImportSmfFile(smfPath, options, &editor->ToneLookup());
+        TSmfImportResult result = ImportSmfFile(smfPath, options, &editor->Session().Tones());
         EXPECT_TRUE(result.song);
         return std::move(result.song);
     }
@@ -145,6 +146,7 @@ protected:
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
     fs::path folder;
     std::string smfPath;
@@ -184,10 +186,10 @@ TEST_F(SmfImportTest, TheImportedSongReplacesTheSongUnsavedWithAFreshHistory) {
 
         EXPECT_EQ(&Song(), same);
         EXPECT_EQ(Song2Text(Song()), Song2Text(*CoreImport(c.harmony, c.chords)));
-        EXPECT_EQ(editor->SongPath(), "");
-        EXPECT_TRUE(editor->SongModified());
+        EXPECT_EQ(editor->Session().Path(), "");
+        EXPECT_TRUE(editor->Session().Modified());
         EXPECT_EQ(Caption(), kUnsavedCaption);
-        EXPECT_EQ(editor->Recorder().Count(), 0);
+        EXPECT_EQ(editor->Session().History().Count(), 0);
         editor->MitEditClick();
         EXPECT_FALSE(editor->MitUndo->isEnabled());
     }
@@ -232,7 +234,13 @@ TEST_F(SmfImportTest, TheDialogListsTheTracksAndConvertsTheChosenOnes) {
     for (int n = 0; n < 99; ++n) library += Song().GetPhrase(n) != nullptr;
     EXPECT_EQ(library, 1);
     EXPECT_EQ(SortedEvents(Song()), expected);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    // The conversion is the history's one command: undone, the track holds its notes again.
+    EXPECT_EQ(editor->Session().History().Count(), 1);
+    EXPECT_EQ(Caption(), kUnsavedCaption);
+    editor->MitUndo->trigger();
+    EXPECT_EQ(Song().getArrangerTrackCount(), 0);
+    EXPECT_EQ(Song().getSequencerTrack(0)->GetPhrase()->GetNoteTrack().Count(), 16);
+    EXPECT_EQ(SortedEvents(Song()), expected);
     EXPECT_EQ(Caption(), kUnsavedCaption);
 }
 
@@ -268,7 +276,7 @@ TEST_F(SmfImportTest, CancelAnywhereAndADamagedFileKeepTheSong) {
         }
         EXPECT_EQ(Song2Text(Song()), before);
         EXPECT_EQ(Caption(), caption);
-        EXPECT_EQ(editor->Recorder().Count(), 1);
+        EXPECT_EQ(editor->Session().History().Count(), 1);
     }
 }
 
@@ -299,7 +307,7 @@ TEST_F(SmfImportTest, TheDegreeConversionFromTheTrackMenuIsUndoable) {
     scale->trigger();
     menu->close();
 
-    EXPECT_EQ(editor->Recorder().Count(), 1);
+    EXPECT_EQ(editor->Session().History().Count(), 1);
     EXPECT_EQ(Song().getArrangerTrackCount(), 1);
     EXPECT_EQ(Song().getSequencerTrack(0)->GetPhrase()->GetNoteTrack().Count(), 0);
     EXPECT_EQ(SortedEvents(Song()), events);
@@ -311,7 +319,7 @@ TEST_F(SmfImportTest, TheDegreeConversionFromTheTrackMenuIsUndoable) {
     editor->CmbSongEditor->setFocus();
     QTest::keyClick(editor->CmbSongEditor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Song2Text(Song()), imported);
-    EXPECT_EQ(editor->Recorder().Current(), -1);
+    EXPECT_EQ(editor->Session().History().Current(), -1);
     EXPECT_EQ(Caption(), kUnsavedCaption);
 }
 
@@ -340,5 +348,5 @@ TEST_F(SmfImportTest, ATrackWithNothingToConvertSaysSo) {
     menu->close();
     EXPECT_EQ(dialogs.Messages().back(), std::make_pair(std::string("度数で表せる小節がありません。"), std::string("クインタバード")));
     EXPECT_EQ(Song2Text(Song()), imported);
-    EXPECT_EQ(editor->Recorder().Count(), 0);
+    EXPECT_EQ(editor->Session().History().Count(), 0);
 }

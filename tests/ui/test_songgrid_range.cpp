@@ -17,6 +17,7 @@
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "song/Tsongrange.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -30,7 +31,7 @@ protected:
         options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
         options.startupWaitMs = 0;
         options.showSplash = false;
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, options);
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, options);
         editor->show();
         editor->resize(900, 560);
         editor->ShowSongEditor();
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override { editor.reset(); }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     TSEPaneBase& Grid() { return editor->Grid(); }
     void Key(TVclKey key, TShiftState shift = {}) {
         TVclKey k = key;
@@ -65,6 +66,7 @@ protected:
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
 };
 
@@ -134,7 +136,7 @@ TEST_F(SongGridRangeTest, ADragOnTheMeasureRowSelectsMeasuresThatThePopupDuplica
     duplicate->trigger();
     menu->close();
     EXPECT_EQ(Song().getMeasureCount(), measures + 2);
-    EXPECT_EQ(editor->Recorder().UndoName(), "小節の複製");
+    EXPECT_EQ(editor->Session().History().UndoName(), "小節の複製");
     editor->MitEditClick();
     EXPECT_EQ(editor->MitUndo->text(), QStringLiteral("小節の複製を元に戻す(&U)"));
     editor->MitUndo->trigger();
@@ -154,7 +156,7 @@ TEST_F(SongGridRangeTest, EditMenuCutCopyPasteDeleteAndTransposeActOnTheRange) {
     Grid().PlaceCursor(kSEKindChord, 0, 8);
     EXPECT_TRUE(Grid().SelectedRange().Empty());
     Trigger(editor->MitPaste);
-    EXPECT_EQ(editor->Recorder().UndoName(), "範囲の貼り付け");
+    EXPECT_EQ(editor->Session().History().UndoName(), "範囲の貼り付け");
     EXPECT_EQ(CopyRange(Song(), {8, 8, {{TRangeRowKind::Chord, 0}}}), *Text2RangeClip(clip));
 
     // Past the end the user is asked; No pastes up to the end only.
@@ -174,24 +176,24 @@ TEST_F(SongGridRangeTest, EditMenuCutCopyPasteDeleteAndTransposeActOnTheRange) {
     Grid().PlaceCursor(kSEKindChord, 0, 0);
     for (int i = 0; i < 3; ++i) Key(VK_RIGHT, TShiftState{ssShift});
     Trigger(editor->MitCut);
-    EXPECT_EQ(editor->Recorder().UndoName(), "範囲の切り取り");
+    EXPECT_EQ(editor->Session().History().UndoName(), "範囲の切り取り");
     Key(VK_RIGHT, TShiftState{ssShift});
     Trigger(editor->MitDelete);
-    EXPECT_EQ(editor->Recorder().UndoName(), "範囲の削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "範囲の削除");
 
     // Transpose of the whole song (no range) by +3, then -3: the song text comes back.
     Key(VK_ESCAPE);
     const std::string beforeTranspose = Song2Text(Song());
     dialogs.AnswerText("3");
     Trigger(editor->MitTranspose);
-    EXPECT_EQ(editor->Recorder().UndoName(), "移調(+3)");
+    EXPECT_EQ(editor->Session().History().UndoName(), "移調(+3)");
     EXPECT_NE(Song2Text(Song()), beforeTranspose);
     dialogs.AnswerText("x").Answer(TModalResult::Ok).AnswerText("-3");
     Trigger(editor->MitTranspose);
     EXPECT_EQ(dialogs.Messages().back().first, "半音数は-12～12の範囲で入力して下さい");
     EXPECT_EQ(Song2Text(Song()), beforeTranspose);
 
-    while (editor->Recorder().CanUndo()) editor->Recorder().Undo();
+    while (editor->Session().History().CanUndo()) editor->Session().History().Undo();
     EXPECT_EQ(Song2Text(Song()), start);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }

@@ -21,6 +21,7 @@
 
 #include "ScriptedDialogs.h"
 #include "SmfReadBack.h"
+#include "QvplayRun.h"
 #include "SongGridFixture.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
@@ -30,6 +31,7 @@
 #include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
 #include "play/Ttrdplayphrase.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "ui/common/Tvclkeys.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
@@ -103,7 +105,7 @@ protected:
         auto sink = std::make_unique<TRecorderSink>();
         recorder = sink.get();
         midi = std::make_unique<TMidiOut>(std::move(sink));
-        editor = std::make_unique<TFrmSongEditor>(*midi, dialogs, QuickOptions());
+        editor = std::make_unique<TFrmSongEditor>(*(session = std::make_unique<TSongSession>(*midi)), dialogs, QuickOptions());
         // Two sequencer tracks in 4/4 measures and nothing else.
         TSong& song = Song();
         for (TTrackKind kind : {TTrackKind::Sequencer, TTrackKind::Arranger, TTrackKind::Rhythm}) {
@@ -116,7 +118,7 @@ protected:
     }
     ~SongPlayTest() override { editor.reset(); }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     TPhrase& AddSequencer(int channel) {
         TSequencerTrack* track = Song().addSequencerTrack(std::make_unique<TSequencerTrack>(&Song()));
         track->SetChannel(static_cast<uint8_t>(channel));
@@ -174,6 +176,7 @@ protected:
 
     TRecorderSink* recorder = nullptr;
     std::unique_ptr<TMidiOut> midi;
+    std::unique_ptr<TSongSession> session;
     ScriptedDialogs dialogs;
     std::unique_ptr<TFrmSongEditor> editor;
     TPhrase* lead = nullptr;
@@ -520,3 +523,30 @@ TEST_F(SongPlayTest, AudioExportRendersWithProgressAndCancelLeavesNothing) {
     std::filesystem::remove_all(dir);
 }
 
+
+// What the audio export writes is what song play sends: a song whose drums are muted renders
+// without them, byte for byte as qvplay renders it, unlike the render of every track.
+TEST_F(SongPlayTest, AudioExportLeavesMutedTracksOut) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("muted_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string song = ReadWholeFile(std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong");
+    const size_t drums = song.find("RhythmTrack ");
+    ASSERT_NE(drums, std::string::npos);
+    song.insert(song.find("\r\n", drums) + 2, "MuteSolo 1,0\r\n");
+    const std::string muted = (dir / "muted.QVSong").string();
+    std::ofstream(muted, std::ios::binary) << song;
+    ASSERT_TRUE(editor->OpenSongFile(muted));
+
+    const std::string wav = (dir / "window.wav").string();
+    dialogs.AnswerFile(wav).RunWindow();
+    editor->MitAudioExport->trigger();
+    const std::string exported = ReadWholeFile(wav);
+    ASSERT_GT(exported.size(), 44u);
+
+    const std::string cli = (dir / "cli.wav").string(), all = (dir / "all.wav").string();
+    ASSERT_EQ(RunQvplay(muted + " --render " + cli).code, 0);
+    ASSERT_EQ(RunQvplay(muted + " --render " + all + " --all-tracks").code, 0);
+    EXPECT_EQ(exported, ReadWholeFile(cli));
+    EXPECT_NE(exported, ReadWholeFile(all));
+    std::filesystem::remove_all(dir);
+}

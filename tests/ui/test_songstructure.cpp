@@ -21,6 +21,7 @@
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
@@ -34,14 +35,14 @@ protected:
         options.tonesFolder = std::string(QV_SOURCE_DIR) + "/Tones/";
         options.startupWaitMs = 0;
         options.showSplash = false;
-        editor = std::make_unique<TFrmSongEditor>(midiOut, dialogs, options);
+        editor = std::make_unique<TFrmSongEditor>(session, dialogs, options);
         editor->show();
         editor->resize(900, 560);
         QCoreApplication::processEvents();
     }
     void TearDown() override { editor.reset(); }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     TSEPaneBase& Grid() { return editor->Grid(); }
     TSEStructMenu& Menu() { return editor->StructMenu(); }
 
@@ -95,6 +96,7 @@ protected:
 
     ScriptedDialogs dialogs;
     TMidiOut midiOut{"none"};
+    TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
 };
 
@@ -119,7 +121,7 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     EXPECT_EQ(Grid().GetCursorKind(), kSEKindArranger);
     EXPECT_EQ(Grid().GetCursorIndex(), 1);
     EXPECT_EQ(editor->ScbVBar->maximum(), lines + 1);
-    EXPECT_EQ(editor->Recorder().UndoName(), "アレンジャトラックの追加");
+    EXPECT_EQ(editor->Session().History().UndoName(), "アレンジャトラックの追加");
 
     Key('1');
     Key('2');
@@ -127,7 +129,7 @@ TEST_F(SongStructureTest, AnArrangerTrackAddedFromThePopupTakesATypedPhraseNumbe
     const int step = Grid().GetCursorStep();
     ASSERT_NE(added.GetScene(step), nullptr);
     EXPECT_EQ(added.GetScene(step)->GetPhraseIndex(), 12);
-    EXPECT_EQ(editor->Recorder().Count(), 2);
+    EXPECT_EQ(editor->Session().History().Count(), 2);
 
     // From a group's title a track goes to the group's end; a rhythm track takes channel 9 when it is
     // free, here the next free one after the arranger track's.
@@ -155,8 +157,8 @@ TEST_F(SongStructureTest, RenamingAsksAgainWithTheRefusedTextAndACancelRecordsNo
     DoubleClick(TitleOf(kSEKindSequencer, 1));
     EXPECT_EQ(Song().getSequencerTrack(1)->GetName(), "メロディ");
     EXPECT_EQ(Song().GetPhrase(2001)->GetName(), "メロディ");
-    EXPECT_EQ(editor->Recorder().Count(), 1);
-    EXPECT_EQ(editor->Recorder().UndoName(), "トラック名変更");
+    EXPECT_EQ(editor->Session().History().Count(), 1);
+    EXPECT_EQ(editor->Session().History().UndoName(), "トラック名変更");
     ASSERT_EQ(dialogs.Requests().size(), 3u);
     EXPECT_EQ(dialogs.Requests()[0].caption, "トラック名の変更");
     EXPECT_EQ(dialogs.Requests()[0].text, "対旋律　どぼどぼどーー");
@@ -168,7 +170,7 @@ TEST_F(SongStructureTest, RenamingAsksAgainWithTheRefusedTextAndACancelRecordsNo
     dialogs.AnswerText(std::nullopt);
     Key(VK_F1 + 1);
     EXPECT_EQ(Song().getRhythmTrack(0)->GetName(), "ドラム　どぅんどぅん");
-    EXPECT_EQ(editor->Recorder().Count(), 1);
+    EXPECT_EQ(editor->Session().History().Count(), 1);
 
     Undo();
     EXPECT_EQ(Song().getSequencerTrack(1)->GetName(), "対旋律　どぼどぼどーー");
@@ -192,9 +194,9 @@ TEST_F(SongStructureTest, TheCaptionsModifiedMarkFollowsEveryRecordedCommandAtOn
         },
     };
     for (size_t i = 0; i < std::size(edits); ++i) {
-        const int at = editor->Recorder().Current();
+        const int at = editor->Session().History().Current();
         edits[i]();
-        ASSERT_EQ(editor->Recorder().Current(), at + 1) << i;
+        ASSERT_EQ(editor->Session().History().Current(), at + 1) << i;
         EXPECT_TRUE(marked()) << i;
         Undo();
         EXPECT_FALSE(marked()) << i;
@@ -210,17 +212,17 @@ TEST_F(SongStructureTest, TheChannelIsSetFromTheChannelBoxAndThePopup) {
     EXPECT_EQ(dialogs.Requests()[0].caption, "チャンネルの設定");
     EXPECT_EQ(dialogs.Requests()[0].text, "03");
     EXPECT_EQ(dialogs.Requests()[2].text, "16");
-    EXPECT_EQ(editor->Recorder().UndoName(), "チャンネル(12)に設定");
+    EXPECT_EQ(editor->Session().History().UndoName(), "チャンネル(12)に設定");
 
     dialogs.AnswerText("5");
     Choose(RightClick(TitleOf(kSEKindRhythm, 1)), "MitTrkChannel");
     EXPECT_EQ(Song().getRhythmTrack(1)->GetChannel(), 5);
-    EXPECT_EQ(editor->Recorder().Count(), 2);
+    EXPECT_EQ(editor->Session().History().Count(), 2);
 
     // The same channel again is no change and is not recorded.
     dialogs.AnswerText("05");
     DoubleClick(ChannelOf(kSEKindRhythm, 1));
-    EXPECT_EQ(editor->Recorder().Count(), 2);
+    EXPECT_EQ(editor->Session().History().Count(), 2);
 }
 
 TEST_F(SongStructureTest, ARemovedTrackComesBackWholeWithUndo) {
@@ -229,7 +231,7 @@ TEST_F(SongStructureTest, ARemovedTrackComesBackWholeWithUndo) {
     Key(VK_DELETE, {ssCtrl});
     ASSERT_EQ(Song().getArrangerTrackCount(), 1);
     EXPECT_EQ(Song().getArrangerTrack(0)->GetName(), "伴奏　ぱやぱやーー");
-    EXPECT_EQ(editor->Recorder().UndoName(), "アレンジャトラックの削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "アレンジャトラックの削除");
     // The cursor moved to the track that is left.
     EXPECT_EQ(Grid().GetCursorKind(), kSEKindArranger);
     EXPECT_EQ(Grid().GetCursorIndex(), 0);
@@ -264,12 +266,12 @@ TEST_F(SongStructureTest, CtrlDeleteRemovesOnlyWhatItsRowNames) {
     EXPECT_EQ(Song().getArrangerTrackCount(), arrangers - 1);
     EXPECT_TRUE(progress());
 
-    const int recorded = editor->Recorder().Count();
+    const int recorded = editor->Session().History().Count();
     for (int row : {kSEKindText, kSEKindScale, kSEKindChord}) {
         Grid().PlaceCursor(row, 0, 0);
         Key(VK_DELETE, {ssCtrl});
     }
-    EXPECT_EQ(editor->Recorder().Count(), recorded);
+    EXPECT_EQ(editor->Session().History().Count(), recorded);
     EXPECT_TRUE(progress());
 }
 
@@ -348,7 +350,7 @@ TEST_F(SongStructureTest, MeasuresAreInsertedRemovedAndResignedFromTheMeasureRow
     EXPECT_EQ(Grid().SongLength(), length + 2 * third.getEighths());
     EXPECT_EQ(Song().getStepCount(), Grid().SongLength());
     EXPECT_EQ(editor->ScbHBar->maximum(), 10);
-    EXPECT_EQ(editor->Recorder().UndoName(), "小節の挿入");
+    EXPECT_EQ(editor->Session().History().UndoName(), "小節の挿入");
     ASSERT_EQ(dialogs.Requests().size(), 3u);
     EXPECT_EQ(dialogs.Requests()[0].caption, "小節の挿入");
     EXPECT_EQ(dialogs.Requests()[2].text, "0");
@@ -366,7 +368,7 @@ TEST_F(SongStructureTest, MeasuresAreInsertedRemovedAndResignedFromTheMeasureRow
     EXPECT_EQ(Song().getMeasures().getMeasure(2).getTimesID(), target);
     EXPECT_EQ(Grid().SongLength(), before + changed.getEighths() - third.getEighths());
     EXPECT_EQ(Song().getStepCount(), Grid().SongLength());
-    EXPECT_EQ(editor->Recorder().UndoName(), "拍子(" + std::to_string(changed.getNumerator()) + "/" +
+    EXPECT_EQ(editor->Session().History().UndoName(), "拍子(" + std::to_string(changed.getNumerator()) + "/" +
                                                  std::to_string(changed.getDenominator()) + ")に変更");
 
     // A double click on a measure box opens the signature menu on its own.
@@ -406,7 +408,7 @@ TEST_F(SongStructureTest, TheTextRowIsEditedInPlace) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(Menu().TextEditor(), nullptr);
     EXPECT_EQ(Song().getText(6), std::optional<std::string>("サビ"));
-    EXPECT_EQ(editor->Recorder().UndoName(), "テキストの設定");
+    EXPECT_EQ(editor->Session().History().UndoName(), "テキストの設定");
     EXPECT_TRUE(editor->CmbSongEditor->hasFocus());
 
     // Enter on the text row opens it with the step's text; Escape keeps the text as it was.
@@ -419,7 +421,7 @@ TEST_F(SongStructureTest, TheTextRowIsEditedInPlace) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(Menu().TextEditor(), nullptr);
     EXPECT_EQ(Song().getText(6), std::optional<std::string>("サビ"));
-    EXPECT_EQ(editor->Recorder().Count(), 1);
+    EXPECT_EQ(editor->Session().History().Count(), 1);
 
     // Emptied, the text goes.
     Key(VK_RETURN);
@@ -427,7 +429,7 @@ TEST_F(SongStructureTest, TheTextRowIsEditedInPlace) {
     Menu().TextEditor()->clear();
     QTest::keyClick(Menu().TextEditor(), Qt::Key_Return);
     EXPECT_EQ(Song().getText(6), std::nullopt);
-    EXPECT_EQ(editor->Recorder().UndoName(), "テキストの削除");
+    EXPECT_EQ(editor->Session().History().UndoName(), "テキストの削除");
     Undo();
     EXPECT_EQ(Song().getText(6), std::optional<std::string>("サビ"));
 

@@ -25,6 +25,7 @@
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/play/Tfrmplayphrase.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tseworkcmd.h"
 #include "ui/song_editor/Tselayoutgeometry.h"
@@ -51,7 +52,7 @@ protected:
         auto sink = std::make_unique<TRecorderSink>();
         recorder = sink.get();
         midi = std::make_unique<TMidiOut>(std::move(sink));
-        editor = std::make_unique<TFrmSongEditor>(*midi, dialogs, QuickOptions());
+        editor = std::make_unique<TFrmSongEditor>(*(session = std::make_unique<TSongSession>(*midi)), dialogs, QuickOptions());
         TSong& song = Song();
         for (TTrackKind kind : {TTrackKind::Sequencer, TTrackKind::Arranger, TTrackKind::Rhythm}) {
             while (song.getTrackCount(kind) > 0) song.removeTrack(kind, 0);
@@ -81,7 +82,7 @@ protected:
     }
     ~SongWorkTest() override { editor.reset(); }
 
-    TSong& Song() { return editor->GetSong(); }
+    TSong& Song() { return editor->Session().Song(); }
     TSEPaneBase& Grid() { return editor->Grid(); }
     void Key(TVclKey key) {
         TVclKey k = key;
@@ -118,6 +119,7 @@ protected:
 
     TRecorderSink* recorder = nullptr;
     std::unique_ptr<TMidiOut> midi;
+    std::unique_ptr<TSongSession> session;
     ScriptedDialogs dialogs;
     std::unique_ptr<TFrmSongEditor> editor;
 };

@@ -17,6 +17,7 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tphrase.h"
+#include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdsong.h"
 #include "song/Tsong.h"
@@ -56,7 +57,7 @@ std::string PhraseNumberText(int number) {
 TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
     : QMainWindow(parent),
       owner_(owner),
-      phrase_(std::make_unique<TPhrase>(&owner.Song(), TPhrase::TypePhrase)),
+      phrase_(std::make_unique<TPhrase>(&owner.Session().Song(), TPhrase::TypePhrase)),
       parts_({*this, *this, owner, phrase_, phraseNumber_, history_, pianoRoll_, ccRoll_}) {
     // Every phrase editor is a top-level window with its own task-bar entry.
     setWindowFlag(Qt::Window, true);
@@ -78,6 +79,7 @@ TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
 
     AttachToPhrase();
     Song().Attach(this);
+    owner_.Session().AddView(*this);
     // The form sees every key, wheel turn and mouse move of its controls before they do.
     qApp->installEventFilter(this);
     FormCreate();
@@ -85,6 +87,7 @@ TFrmPhraseEditor::TFrmPhraseEditor(TPhraseEditorOwner& owner, QWidget* parent)
 
 TFrmPhraseEditor::~TFrmPhraseEditor() {
     destroying_ = true;
+    owner_.Session().RemoveView(*this);
     qApp->removeEventFilter(this);
     DetachFromPhrase();
     Song().Detach(this);
@@ -94,7 +97,7 @@ TFrmPhraseEditor::~TFrmPhraseEditor() {
     history_.Clear();
 }
 
-TSong& TFrmPhraseEditor::Song() { return owner_.Song(); }
+TSong& TFrmPhraseEditor::Song() { return owner_.Session().Song(); }
 
 TDialogs& TFrmPhraseEditor::Dialogs() { return owner_.Dialogs(); }
 
@@ -217,7 +220,7 @@ void TFrmPhraseEditor::Open(int phraseNumber) {
         }
         TPhrase fresh(&Song(), type);
         fresh.SetName(name);
-        if (type == TPhrase::TypeRhythm) fresh.SetRhythmTones(owner_.DefaultRhythmSet());
+        if (type == TPhrase::TypeRhythm) fresh.SetRhythmTones(owner_.Session().RhythmSet());
         phrase_->Assign(fresh);
     }
     phraseNumber_ = phraseNumber;
@@ -256,6 +259,27 @@ void TFrmPhraseEditor::Reload() {
     if (ccRoll_) ccRoll_->Reset();
     AttachToPhrase();
     UpdateView();
+}
+
+int TFrmPhraseEditor::ShownPhraseNumber() const { return isVisible() ? phraseNumber_ : -1; }
+
+void TFrmPhraseEditor::PhraseMayHaveChanged() {
+    if (!TSong::IsSequenceNumber(phraseNumber_) || phrase_->IsModified()) return;
+    const TPhrase* stored = SongPhrase(phraseNumber_);
+    if (stored != nullptr && Phrase2Text(*stored) != Phrase2Text(*phrase_)) Reload();
+}
+
+bool TFrmPhraseEditor::SettleBeforeTimeChange() {
+    if (!isVisible() || !TSong::IsSequenceNumber(phraseNumber_) || !phrase_->IsModified()) return true;
+    if (!CloseQuery()) return false;
+    Reload();  // what was kept or given up: the song's phrase from now on
+    return true;
+}
+
+bool TFrmPhraseEditor::PhraseLeaving(int number) {
+    if (!CloseQuery()) return false;
+    hide();
+    return true;
 }
 
 void TFrmPhraseEditor::FillCCSelect() {
@@ -436,7 +460,7 @@ void TFrmPhraseEditor::ShowSongError(const std::string& message) {
 
 bool TFrmPhraseEditor::WriteBack() {
     try {
-        owner_.RecordSongCommand(std::make_unique<TCmdSngCngPhr>(&Song(), phraseNumber_, phrase_.get(), "フレーズの更新"));
+        owner_.Session().Record(std::make_unique<TCmdSngCngPhr>(&Song(), phraseNumber_, phrase_.get(), "フレーズの更新"));
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
         return false;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "model/Tsubject.h"
+#include "session/Tsongsession.h"
 #include "song/Tcommand.h"
 #include "ui/phrase_editor/Tpewindowowner.h"
 
@@ -36,7 +37,7 @@ class TPERoll;
 class TPhrase;
 class TSong;
 
-class TFrmPhraseEditor : public QMainWindow, public TObserverForm {
+class TFrmPhraseEditor : public QMainWindow, public TObserverForm, public TSessionView {
     Q_OBJECT
 
 public:
@@ -65,6 +66,17 @@ public:
     void Reload();
     // Re-reads everything the window shows from the working phrase.
     void UpdateView() override;
+
+    // ---- TSessionView: a change of the song moves or removes the sequencer phrase shown ----
+    int ShownPhraseNumber() const override;
+    void PhraseRenumbered(int number) override { Renumber(number); }
+    void PhraseLeft() override { Abandon(); }
+    // An unmodified working copy takes what a song edit wrote into its phrase.
+    void PhraseMayHaveChanged() override;
+    // Unwritten edits of a sequencer phrase: asked about, then the song's phrase from then on.
+    bool SettleBeforeTimeChange() override;
+    // The phrase leaves the song: asked about its edits, then hidden.
+    bool PhraseLeaving(int number) override;
 
     // ---- services of the window; its parts (property pane, rolls, file commands, Edit menu) are
     // given a TPEWindowOwner over the same state instead ----

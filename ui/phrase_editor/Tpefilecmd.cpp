@@ -10,6 +10,7 @@
 #include "model/Tphrasefile.h"
 #include "exchange/Tsmfwriter.h"
 #include "song/Tcmdphrase.h"
+#include "session/Tsongsession.h"
 #include "ui/common/Tdialogs.h"
 #include "play/Tplayeventtrack.h"
 #include "ui/play/Texportcmd.h"
@@ -75,7 +76,7 @@ void PhraseImportCommand(TPEOwner& editor) {
     // as it was and the commands before it still find the phrase they were made on.
     TPhrase imported(phrase.GetOwner(), phrase.GetType());
     imported.Assign(phrase);
-    const TPhraseFileResult result = ReadPhraseFile(*path, imported, &editor.Owner().ToneLookup());
+    const TPhraseFileResult result = ReadPhraseFile(*path, imported, &editor.Owner().Session().Tones());
     if (result.status != TPhraseFileStatus::Read) {
         if (result.notice) editor.Dialogs().MessageBox(result.notice->text, result.notice->caption);
         return;

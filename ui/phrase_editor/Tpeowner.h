@@ -1,8 +1,8 @@
 #pragma once
 // The owners a phrase editor and its parts see:
-//   TPhraseEditorOwner  what a phrase editor needs of the window that owns it, the song editor. The
-//                       song editor implements it; tests implement it with a song, a history and a
-//                       scripted dialog seam.
+//   TPhraseEditorOwner  what a phrase editor needs of the window that owns it, the song editor: the
+//                       session, the questions and the modal windows it opens. The song editor
+//                       implements it; tests implement it with a session and scripted dialogs.
 //   TPEOwner            what the parts of a phrase editor (the rolls, the property pane, the Edit
 //                       menu, the file commands) need of the phrase editor window. The window hands
 //                       them a TPEWindowOwner (Tpewindowowner.h) over its state and controls; a part
@@ -28,22 +28,14 @@ class TCCTrack;
 class TPECCRollBase;
 class TPERoll;
 class TPhrase;
-class TRhythmSet;
 class TSong;
-class TToneLookup;
+class TSongSession;
 
 class TPhraseEditorOwner {
 public:
-    virtual TSong& Song() = 0;
-    // Executes a song command and records it in the song's history. A TQvErr from the command's
-    // Execute passes to the caller with nothing recorded.
-    virtual void RecordSongCommand(std::unique_ptr<TCommand> command) = 0;
-    // Names a phrase's tone when a phrase file is read.
-    virtual const TToneLookup& ToneLookup() = 0;
-    // The sixteen rhythm tones a new rhythm phrase starts with (Init.QVRhySet).
-    virtual const TRhythmSet& DefaultRhythmSet() = 0;
-    // The program's one MIDI port (it may be closed).
-    virtual TMidiOut& MidiOut() = 0;
+    // The song session: the song, its history (song commands are recorded there), the tone
+    // look-up, the default rhythm set and the program's MIDI port.
+    virtual TSongSession& Session() = 0;
     virtual TDialogs& Dialogs() = 0;
     // The tone selection dialog, modal over `parent`. Answers true when it closed with OK; `tone`
     // then holds the choice. Whatever the answer, the port may have auditioned other tones.

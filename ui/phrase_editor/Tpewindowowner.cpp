@@ -7,11 +7,12 @@
 #include "model/Tphrasefile.h"
 #include "model/Tsubject.h"
 #include "play/Tmidiout.h"
+#include "session/Tsongsession.h"
 #include "song/Tcommand.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/phrase_editor/properties/Tfrmccprop.h"
 
-TSong& TPEWindowOwner::Song() { return state_.owner.Song(); }
+TSong& TPEWindowOwner::Song() { return state_.owner.Session().Song(); }
 
 TDialogs& TPEWindowOwner::Dialogs() { return state_.owner.Dialogs(); }
 
@@ -25,7 +26,7 @@ void TPEWindowOwner::RecordCommand(std::unique_ptr<TCommand> command) { state_.h
 void TPEWindowOwner::UpdateView() { state_.view.UpdateView(); }
 
 void TPEWindowOwner::SendPhraseTone() {
-    TMidiOut& port = state_.owner.MidiOut();
+    TMidiOut& port = state_.owner.Session().Port();
     if (!port.IsOpen()) return;
     for (uint32_t message : ImportToneMessages(*state_.phrase)) port.ShortMsg(message);
 }

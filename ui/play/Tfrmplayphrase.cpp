@@ -3,12 +3,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
+#include "model/Globalvalue.h"
 #include "model/Tphrase.h"
 #include "model/Ttimepos.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayeventtrack.h"
+#include "play/Tplayrequest.h"
+#include "play/Tsongevents.h"
 #include "play/Ttrdplayphrase.h"
+#include "session/Tsongsession.h"
+#include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 
 namespace {
@@ -111,4 +117,38 @@ void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const 
 void RunPlay(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick) {
     TFrmPlayPhrase window(midiOut, dialogs, std::move(source), startTick, parent);
     dialogs.ShowModal(window);
+}
+
+TPlaySource SongPlaySource(const TSongSession& session, const TPlayRequest& request) {
+    // Whatever the request points at (an editor's phrase) does not change while the modal play
+    // window is up.
+    TPlaySource source;
+    source.build = [&session, request](int from, const std::atomic<bool>& stop) {
+        TPlayRequest asked = request;
+        asked.startTick = from;
+        asked.cancel = &stop;
+        return session.PlayList(asked);
+    };
+    source.position = [&session](int tick) { return session.Song().songTickToTimePos(tick); };
+    return source;
+}
+
+void RunPlayInSong(QWidget* parent, TSongSession& session, TDialogs& dialogs, const TPhrase& phrase, int phraseNumber,
+                   int cursorTick, bool accompaniment) {
+    const TSong& song = session.Song();
+    int start = 0;
+    if (TSong::IsSequenceNumber(phraseNumber)) {
+        start = songBeatStartTick(song, std::max(cursorTick, 0) / kTicksPerStep);
+    } else {
+        start = firstSpanTickOf(song, phraseNumber);
+        if (start < 0) {
+            dialogs.MessageBox("このフレーズはソングに配置されていません。", "クインタバード", TMsgButtons::Ok);
+            return;
+        }
+    }
+    TPlayRequest request;
+    request.phraseNumber = phraseNumber;
+    request.phrase = &phrase;
+    request.accompaniment = accompaniment;
+    RunPlay(parent, session.Port(), dialogs, SongPlaySource(session, request), start);
 }

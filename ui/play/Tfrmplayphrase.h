@@ -18,6 +18,8 @@ class TMidiOut;
 class TPhrase;
 class TTrdPlayPhrase;
 struct TPlayList;
+struct TPlayRequest;
+class TSongSession;
 
 // What the window plays and how it shows where play is.
 struct TPlaySource {
@@ -34,6 +36,9 @@ struct TPlaySource {
 
 // Test play of a phrase: its test-play list, positions by its own signature.
 TPlaySource PhrasePlaySource(const TPhrase& phrase);
+// The session's song as the request asks (its start tick is where the window starts play),
+// positions by the song's measures.
+TPlaySource SongPlaySource(const TSongSession& session, const TPlayRequest& request);
 
 class TFrmPlayPhrase : public QDialog {
 public:
@@ -83,3 +88,8 @@ private:
 void RunPlayPhrase(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, const TPhrase& phrase, int startTick);
 // The same for any source.
 void RunPlay(QWidget* parent, TMidiOut& midiOut, TDialogs& dialogs, TPlaySource source, int startTick);
+// "ソング内で試聴": the song with `phrase` in place of the song's phrase `phraseNumber`, from the
+// first span that places it (a library or rhythm phrase) or from `cursorTick`'s beat (a
+// sequencer track's); the rest of the song sounds only with `accompaniment`.
+void RunPlayInSong(QWidget* parent, TSongSession& session, TDialogs& dialogs, const TPhrase& phrase, int phraseNumber,
+                   int cursorTick, bool accompaniment);

@@ -59,13 +59,14 @@ void ColourLabel(QLabel* label, TColor colour) {
 
 }  // namespace
 
-TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Options& options)
-    : midiOut_(midiOut), dialogs_(dialogs) {
+TFrmSongEditor::TFrmSongEditor(TSongSession& session, TDialogs& dialogs, const Options& options)
+    : session_(session), dialogs_(dialogs) {
     setObjectName(QStringLiteral("FrmSongEditor"));
     setWindowTitle(QStringLiteral("クインタバード ソングエディタ"));
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     BuildControls();
     BuildMenus();
+    UpdateCaption();
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     // The client area takes its size now, not only when first shown: the grid and the palettes
     // work on the window's layout while it is still hidden.
@@ -77,43 +78,23 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
         splash_->ShowAndPaint();
     }
 
-    synthes_ = std::make_unique<TSynthes>(options.tonesFolder);
-    LoadRhythmSet(options.tonesFolder);
-
-    song_ = std::make_unique<TSong>();
-    song_->Attach(this);
-    FillStartupContent(*song_);
+    if (const std::optional<std::string> failed = session_.LoadTones(options.tonesFolder))
+        dialogs_.MessageBox(*failed, "起動エラー");
+    session_.NewStartupSong();
+    session_.Song().Attach(this);
 
     for (auto& editor : phraseEditors_) editor = std::make_unique<TFrmPhraseEditor>(*this);
     scalePalette_ = std::make_unique<TFrmScalePallet>(*this);
     chordPalette_ = std::make_unique<TFrmChordPallet>(*this);
-    twelveKey_ = std::make_unique<TFrm12Key>(*this, *song_);
-    grid_ = std::make_unique<TSEPaneBase>(this, song_.get());
+    twelveKey_ = std::make_unique<TFrm12Key>(*this, session_.Song());
+    grid_ = std::make_unique<TSEPaneBase>(this, &session_.Song());
     structMenu_ = new TSEStructMenu(*this, this);
     playCmd_ = std::make_unique<TSEPlayCmd>(*this);
-    MitSmfExport = new QAction(QStringLiteral("SMFエクスポート(&M)..."), MitFile);
-    MitSmfExport->setObjectName(QStringLiteral("MitSmfExport"));
-    MitFile->insertAction(MitExit, MitSmfExport);
-    MitMusicXmlExport = new QAction(QStringLiteral("MusicXMLエクスポート(&L)..."), MitFile);
-    MitMusicXmlExport->setObjectName(QStringLiteral("MitMusicXmlExport"));
-    MitFile->insertAction(MitExit, MitMusicXmlExport);
-    connect(MitMusicXmlExport, &QAction::triggered, this, [this] { MitMusicXmlExportClick(); });
-    MitAudioExport = new QAction(QStringLiteral("オーディオエクスポート(&W)..."), MitFile);
-    MitAudioExport->setObjectName(QStringLiteral("MitAudioExport"));
-    MitFile->insertAction(MitExit, MitAudioExport);
-    connect(MitAudioExport, &QAction::triggered, this, [this] { MitAudioExportClick(); });
-    MitFile->insertSeparator(MitExit);
-    connect(MitSmfExport, &QAction::triggered, this, [this] { playCmd_->MitSmfExportClick(); });
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });
     connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
     BuildWorkControls();
 
-    // Every change of the history shows in the caption's modified mark at once, and in the status
-    // bar's name of the scene under the cursor (an undo may take that scene away).
-    recorder_.SetOnChange([this] {
-        UpdateCaption();
-        if (grid_) ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
-    });
+    session_.AddView(*this);
 
     // The window sees the keys, shortcuts, clicks and wheel turns of its controls before they do,
     // and the phrase editors' hiding.
@@ -126,7 +107,7 @@ TFrmSongEditor::TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Optio
 
 TFrmSongEditor::~TFrmSongEditor() {
     closing_ = true;
-    recorder_.SetOnChange(nullptr);
+    session_.RemoveView(*this);
     qApp->removeEventFilter(this);
     Timer1->stop();
     chordPalette_.reset();
@@ -138,11 +119,9 @@ TFrmSongEditor::~TFrmSongEditor() {
     grid_.reset();
     twelveKey_.reset();  // it observes the song
     for (auto& editor : phraseEditors_) editor.reset();
-    recorder_.Clear();
-    song_->Detach(this);
-    song_.reset();
+    session_.History().Clear();
+    session_.Song().Detach(this);
     bitmap_ = QImage();
-    synthes_.reset();
     delete splash_;
 }
 
@@ -194,14 +173,6 @@ void TFrmSongEditor::FormCreate() {
     Timer1->start();
 }
 
-void TFrmSongEditor::LoadRhythmSet(const std::string& tonesFolder) {
-    try {
-        TSynthes::LoadRhySet(rhythmSet_, tonesFolder + TSynthes::RhySetName);
-    } catch (const TQvErr& e) {
-        dialogs_.MessageBox(e.Message(), "起動エラー");
-    }
-}
-
 // ---- layout ----
 
 void TFrmSongEditor::FormResize() {
@@ -245,7 +216,7 @@ void TFrmSongEditor::FormResize() {
     ScbHBar->setGeometry(P + 8, clientHeight - statusHeight - hBarHeight, songWidth, hBarHeight);
     ScbVBar->setGeometry(clientWidth - vBarWidth, scrollTop + 2, vBarWidth,
                          std::max(0, clientHeight - statusHeight - hBarHeight - scrollTop));
-    if (song_) ScbHBar->setRange(0, song_->getMeasureCount());
+    ScbHBar->setRange(0, session_.Song().getMeasureCount());
     if (grid_) ScbVBar->setRange(0, std::max(0, grid_->ScrollLineCount() - 1));
 
     StbStatus->setGeometry(0, clientHeight - statusHeight, clientWidth, statusHeight);
@@ -264,7 +235,7 @@ void TFrmSongEditor::UpdateView() {
     // The bars follow the grid without scrolling it again.
     wheelMeasure_ = grid_->StepToMeasure(grid_->GetFirstStep()).measure;
     const QSignalBlocker hBlock(ScbHBar), vBlock(ScbVBar);
-    if (song_) ScbHBar->setRange(0, song_->getMeasureCount());
+    ScbHBar->setRange(0, session_.Song().getMeasureCount());
     ScbVBar->setRange(0, std::max(0, grid_->ScrollLineCount() - 1));
     ScbHBar->setValue(wheelMeasure_);
     ScbVBar->setValue(grid_->GetFirstLine());
@@ -273,12 +244,12 @@ void TFrmSongEditor::UpdateView() {
 // ---- services ----
 
 void TFrmSongEditor::RecordSongCommand(std::unique_ptr<TCommand> command) {
-    recorder_.Record(std::move(command));
+    session_.Record(std::move(command));
 }
 
 bool TFrmSongEditor::RecordOrShow(std::unique_ptr<TCommand> command) {
     try {
-        recorder_.Record(std::move(command));
+        session_.Record(std::move(command));
         return true;
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
@@ -290,14 +261,16 @@ void TFrmSongEditor::ShowSongError(const std::string& message) {
     dialogs_.MessageBox(message, "クインタバード", TMsgButtons::Ok);
 }
 
-const TToneLookup& TFrmSongEditor::ToneLookup() { return *synthes_; }
+TSong* TFrmSongEditor::PalletSong() { return &session_.Song(); }
+
+TMidiOut& TFrmSongEditor::MidiOut() { return session_.Port(); }
 
 bool TFrmSongEditor::SelectTone(QWidget* parent, TToneChoice& tone) {
-    return RunProgSel(parent, *synthes_, midiOut_, dialogs_, tone);
+    return RunProgSel(parent, session_.ToneDatabase(), session_.Port(), dialogs_, tone);
 }
 
 void TFrmSongEditor::TestPlay(QWidget* parent, TPhrase& phrase, int startTick) {
-    RunPlayPhrase(parent, midiOut_, dialogs_, phrase, startTick);
+    RunPlayPhrase(parent, session_.Port(), dialogs_, phrase, startTick);
 }
 
 void TFrmSongEditor::ShowSongEditor() {

@@ -1,19 +1,21 @@
 #pragma once
-// The song editor: the program's main window and the owner of everything else. It builds the tone
-// database, the default rhythm set, the song with its start-up content, the song's history and the
-// four phrase editors, shows the phrase library as a list and serves the phrase editors (the song,
-// recording song commands, the tone dialog, test play, ending the program).
+// The song editor: the program's main window, a view of the song session. At start-up it has the
+// session read the tone lists and the default rhythm set and take the start-up song, builds the
+// four phrase editors, the palettes and the grid, shows the phrase library as a list and serves the
+// phrase editors (the session, the tone dialog, test play, ending the program). What the song is,
+// its history, its file and what plays belong to the session; the window asks its questions and
+// shows its messages.
 //
 // The window's code is split by concern:
 //   Tfrmsongeditor.cpp    construction, destruction, layout, UpdateView, services, closing
 //   Tfrmsongeditor_menus.cpp          the main menu, the Edit menu's states and shortcuts, the View items
 //   Tfrmsongeditor_phraselist.cpp   the phrase list: drawing, tabs, opening, Delete, cut, copy, paste, drag
 //   Tsephraselist.*       what list entries stand for and the song clipboard text (no widgets)
-//   Tseplaycmd.*          song play with the grid's play line, SMF export
+//   Tseplaycmd.*          song play with the grid's play line
 //   Tfrmsongeditor_grid.cpp         the grid's paint box, keyboard table, mouse, scroll bars, wheel, blink
 //                         timer, and what the grid and the palettes ask of the window
-//   Tfrmsongeditor_file.cpp        the song's file: new, open, save, save as, the caption, the question
-//                         before the song is replaced or the program ends
+//   Tfrmsongeditor_file.cpp        the File menu: new, open, save, save as, the exports, the caption,
+//                         the question before the song is replaced or the program ends
 //   Tfrmsongeditor_smfimport.cpp   SMF import with its analysis dialog (Tfrmsmfimport.*)
 #include <QImage>
 #include <QMainWindow>
@@ -21,9 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "model/Trhythmtone.h"
 #include "model/Tsubject.h"
-#include "song/Tcommand.h"
+#include "session/Tsongsession.h"
 #include "ui/palettes/Tpalletowner.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/song_editor/Tseplayowner.h"
@@ -47,13 +48,11 @@ class TFrmPalletBase;
 class TFrmPhraseEditor;
 class TFrmScalePallet;
 class TFrmStartup;
-class TMidiOut;
 class TSEPaneBase;
 class TSEStructMenu;
 class TSEPlayCmd;
 class TSEWorkCmd;
 class TSong;
-class TSynthes;
 
 class TFrmSongEditor : public QMainWindow,
                        public TObserverForm,
@@ -61,7 +60,8 @@ class TFrmSongEditor : public QMainWindow,
                        public TSEGridOwner,
                        public TSEPlayOwner,
                        public TSEStructOwner,
-                       public TPalletOwner {
+                       public TPalletOwner,
+                       public TSessionView {
     Q_OBJECT
 
 public:
@@ -79,16 +79,15 @@ public:
         bool showSplash = true;
     };
 
-    // Builds everything in start-up order and shows the first phrase editor. `midiOut` is the
-    // program's port, opened (or not) before any window; `dialogs` answers every question.
-    TFrmSongEditor(TMidiOut& midiOut, TDialogs& dialogs, const Options& options);
+    // Builds everything in start-up order and shows the first phrase editor. `session` holds the
+    // song and plays through the program's port; `dialogs` answers every question.
+    TFrmSongEditor(TSongSession& session, TDialogs& dialogs, const Options& options);
     ~TFrmSongEditor() override;
 
-    TSong& GetSong() override { return *song_; }
-    TCommandRecorder& Recorder() override { return recorder_; }
-    TSynthes& ToneDatabase() { return *synthes_; }
-    TFrmPhraseEditor& PhraseEditor(int index) override { return *phraseEditors_.at(index); }
-    int PhraseEditorCount() const override { return kPhraseEditorCount; }
+    // TPhraseEditorOwner, TSEPlayOwner, TSEStructOwner
+    TSongSession& Session() override { return session_; }
+    TFrmPhraseEditor& PhraseEditor(int index) { return *phraseEditors_.at(index); }
+    int PhraseEditorCount() const { return kPhraseEditorCount; }
     TFrmStartup* Splash() const { return splash_; }
     TSEPaneBase& Grid() override { return *grid_; }
     // The edits of the song's tracks, measures and texts from the grid.
@@ -104,12 +103,10 @@ public:
 
     void UpdateView() override;
 
-    // TPhraseEditorOwner
-    TSong& Song() override { return *song_; }
-    void RecordSongCommand(std::unique_ptr<TCommand> command) override;
-    const TToneLookup& ToneLookup() override;
-    const TRhythmSet& DefaultRhythmSet() override { return rhythmSet_; }
-    TMidiOut& MidiOut() override { return midiOut_; }
+    // TSessionView: a new, opened or imported song gets a fresh view; the history's moves show in
+    // the caption and the status bar.
+    void SongReplaced() override;
+    void HistoryChanged() override;
 
     // TSEPlayOwner, TSEStructOwner
     QWidget& PlayParent() override { return *this; }
@@ -124,7 +121,8 @@ public:
     void CloseProgram() override;
     void ShowSongEditor() override;
 
-    // TSEGridOwner (RecordSongCommand above)
+    // TSEGridOwner
+    void RecordSongCommand(std::unique_ptr<TCommand> command) override;
     bool GridHasFocus() const override;
     void RepaintGrid() override;
     void RepaintGridRect(int left, int top, int right, int bottom) override;
@@ -134,8 +132,9 @@ public:
     void ActivateChordPaletteKeyIn() override;
     void OpenPhraseAtStep(int phraseNumber, int step) override;
 
-    // TPalletOwner (MidiOut above)
-    TSong* PalletSong() override { return song_.get(); }
+    // TPalletOwner
+    TSong* PalletSong() override;
+    TMidiOut& MidiOut() override;
     int GetCursorStep() const override;
     void SetCursorRow(int kind) override;
     void PalletKeyDown(TVclKey& key, TShiftState shift) override;
@@ -185,11 +184,7 @@ public:
     // Hides every visible phrase editor, forgetting its history.
     void HidePhraseEditors();
 
-    // ---- the song's file (Tfrmsongeditor_file.cpp) ----
-    // The file the song was last opened from or saved to; empty for a new song.
-    const std::string& SongPath() const { return songPath_; }
-    // Whether the song's history stands away from the last new, open or save.
-    bool SongModified() const;
+    // ---- the File menu (Tfrmsongeditor_file.cpp) ----
     // Opens a song file into the song (the phrase editors are asked nothing and closed): on
     // success the histories are cleared and the song has that file; an unreadable file shows its
     // message and leaves everything as it was. Answers whether the file was opened.
@@ -202,9 +197,12 @@ public:
     void MitOpenClick();
     bool MitSaveClick();
     bool MitSaveAsClick();
+    // "SMFエクスポート(&M)...": every track of the song as a Standard MIDI File.
+    void MitSmfExportClick();
     // "MusicXMLエクスポート(&L)...": the song as a score for notation programs.
     void MitMusicXmlExportClick();
-    // "オーディオエクスポート(&W)...": the song played from the start, rendered into a WAV or FLAC file.
+    // "オーディオエクスポート(&W)...": what song play from the start sends (mute and solo honoured),
+    // rendered into a WAV or FLAC file.
     void MitAudioExportClick();
     // Before the song is replaced or the program ends: the phrase editors' questions, then the
     // song's own (Yes saves first). Answers whether to go on.
@@ -280,7 +278,6 @@ private:
     void BuildControls();
     void FormCreate();
     void FormResize();
-    void LoadRhythmSet(const std::string& tonesFolder);
     void ShowSongError(const std::string& message);
     // Records a song command; a refused one shows its message. Answers whether it was recorded.
     bool RecordOrShow(std::unique_ptr<TCommand> command);
@@ -315,13 +312,11 @@ private:
     void MitInitLayoutClick();
     void MitExitClick();
 
-    // Tfrmsongeditor_file.cpp
+    // Tfrmsongeditor_menus.cpp builds the File menu; Tfrmsongeditor_file.cpp acts on it
     void BuildFileMenu();
     void UpdateCaption();
     // Writes the song to `path`; a failure is shown and the song stays modified.
     bool SaveSongTo(const std::string& path);
-    // After the song was replaced: no phrase editor on screen, empty histories, a fresh view.
-    void SongReplaced(const std::string& path);
 
     // Tfrmsongeditor_range.cpp: the grid's range with the Edit menu
     void BuildRangeMenus();
@@ -336,9 +331,6 @@ private:
     bool RangePaste();
     void RangeDelete(const char* name);
     void MitTransposeClick();
-
-    // Tfrmsongeditor_smfimport.cpp
-    void BuildSmfImportItem();
 
     // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();
@@ -357,13 +349,9 @@ private:
 
     friend class TPhraseListDelegate;
 
-    TMidiOut& midiOut_;
+    TSongSession& session_;
     TDialogs& dialogs_;
     TFrmStartup* splash_ = nullptr;  // owned by the application, as the splash outlives nothing
-    std::unique_ptr<TSynthes> synthes_;
-    TRhythmSet rhythmSet_;
-    std::unique_ptr<TSong> song_;
-    TCommandRecorder recorder_;
     std::array<std::unique_ptr<TFrmPhraseEditor>, kPhraseEditorCount> phraseEditors_;
     std::unique_ptr<TFrmScalePallet> scalePalette_;
     std::unique_ptr<TFrmChordPallet> chordPalette_;
@@ -380,7 +368,6 @@ private:
     int dragRow_ = -1;
     int dragStartX_ = 0, dragStartY_ = 0;
     bool closing_ = false;
-    std::unique_ptr<TSEPlayCmd> playCmd_;  // song play and SMF export (Tseplaycmd.cpp)
-    std::string songPath_;
+    std::unique_ptr<TSEPlayCmd> playCmd_;  // song play (Tseplaycmd.cpp)
     bool closeScheduled_ = false;  // CloseProgram has queued the window's close
 };

@@ -1,15 +1,14 @@
-// The song editor's File menu: a new song, opening and saving song files, the caption that names
-// the file and marks a modified song, and the question before the song is replaced or the
-// program ends.
+// The song editor's File menu: a new song, opening and saving song files through the session, the
+// exports, the caption that names the file and marks a modified song, and the question before the
+// song is replaced or the program ends.
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 
 #include "exchange/Tmusicxml.h"
+#include "exchange/Tsmfwriter.h"
 #include "model/Tphrasefile.h"
-#include "play/Tplayrequest.h"
-#include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "ui/common/Tdialogs.h"
@@ -36,26 +35,8 @@ TFileRequest SongFileRequest(const std::string& currentPath) {
 
 }  // namespace
 
-void TFrmSongEditor::BuildFileMenu() {
-    MitNew = new QAction(QStringLiteral("新規作成(&N)"), MitFile);
-    MitNew->setObjectName(QStringLiteral("MitNew"));
-    MitNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    MitNew->setShortcutContext(Qt::WindowShortcut);
-    MitFile->insertAction(MitOpen, MitNew);
-    MitOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    MitOpen->setShortcutContext(Qt::WindowShortcut);
-    connect(MitNew, &QAction::triggered, this, &TFrmSongEditor::MitNewClick);
-    connect(MitOpen, &QAction::triggered, this, &TFrmSongEditor::MitOpenClick);
-    connect(MitSave, &QAction::triggered, this, [this] { MitSaveClick(); });
-    connect(MitSaveAs, &QAction::triggered, this, [this] { MitSaveAsClick(); });
-    BuildSmfImportItem();
-    UpdateCaption();
-}
-
-bool TFrmSongEditor::SongModified() const { return !recorder_.IsAtSaved(); }
-
 void TFrmSongEditor::UpdateCaption() {
-    const QString caption = QString::fromStdString(SongEditorCaption(songPath_, SongModified()));
+    const QString caption = QString::fromStdString(SongEditorCaption(session_.Path(), session_.Modified()));
     if (windowTitle() != caption) setWindowTitle(caption);
 }
 
@@ -63,7 +44,7 @@ bool TFrmSongEditor::SongCloseQuery() {
     // Every question first; the editors close only once the last one is answered.
     if (!AskPhraseEditors()) return false;
     // A phrase written back just now has made the song modified.
-    if (SongModified()) {
+    if (session_.Modified()) {
         const TModalResult answer = dialogs_.MessageBox(SongModifiedQuestion, SongMessageCaption,
                                                         TMsgButtons::YesNoCancel, TModalResult::Cancel);
         if (answer == TModalResult::Yes ? !MitSaveClick() : answer != TModalResult::No) return false;
@@ -74,37 +55,29 @@ bool TFrmSongEditor::SongCloseQuery() {
 
 void TFrmSongEditor::MitNewClick() {
     if (!SongCloseQuery()) return;
-    MakeNewSong(*song_);
-    SongReplaced("");
+    session_.New();
 }
 
 void TFrmSongEditor::MitOpenClick() {
     if (!SongCloseQuery()) return;
-    const std::optional<std::string> path = dialogs_.OpenFileName(SongFileRequest(songPath_));
+    const std::optional<std::string> path = dialogs_.OpenFileName(SongFileRequest(session_.Path()));
     if (path) OpenSongFile(*path);
 }
 
 bool TFrmSongEditor::OpenSongFile(const std::string& path) {
-    const TSongReadResult result = LoadSongFile(path, *song_, &ToneLookup());
-    if (result.error) {
-        dialogs_.MessageBox(result.error->text, result.error->caption);
+    const TSessionOpen opened = session_.Open(path);
+    if (opened.error) {
+        dialogs_.MessageBox(opened.error->text, opened.error->caption);
         return false;
     }
-    SongReplaced(path);
-    if (const std::optional<TSongFileNotice> skipped = result.SkippedNotice())
-        dialogs_.MessageBox(skipped->text, skipped->caption);
+    if (opened.skipped) dialogs_.MessageBox(opened.skipped->text, opened.skipped->caption);
     return true;
 }
 
 bool TFrmSongEditor::OpenStartupSong(const std::string& path) {
-    // The song editor goes on screen before the phrase editors leave it, so that the program
-    // always has a window.
-    const TSongReadResult check = ReadSongFile(path, &ToneLookup());
-    if (check.error) {
-        dialogs_.MessageBox(check.error->text, check.error->caption);
-        return false;
-    }
-    ShowSongEditor();
+    // The song editor comes on screen as the song replaces the start-up song (SongReplaced), before
+    // the phrase editors leave it, so that the program always has a window.
+    if (!OpenSongFile(path)) return false;
     if (splash_ != nullptr && splash_->TimWait->isActive()) {
         // The splash leaves by itself and no longer takes the song editor with it.
         disconnect(splash_->TimWait, nullptr, splash_, nullptr);
@@ -114,56 +87,74 @@ bool TFrmSongEditor::OpenStartupSong(const std::string& path) {
             splash->hide();
         });
     }
-    return OpenSongFile(path);
+    return true;
 }
 
 bool TFrmSongEditor::MitSaveClick() {
-    if (songPath_.empty()) return MitSaveAsClick();
-    return SaveSongTo(songPath_);
+    if (session_.Path().empty()) return MitSaveAsClick();
+    return SaveSongTo(session_.Path());
 }
 
 bool TFrmSongEditor::MitSaveAsClick() {
-    const std::optional<std::string> path = dialogs_.SaveFileName(SongFileRequest(songPath_));
+    const std::optional<std::string> path = dialogs_.SaveFileName(SongFileRequest(session_.Path()));
     if (!path) return false;
-    if (*path != songPath_ && QFileInfo::exists(QString::fromStdString(*path)) &&
+    if (*path != session_.Path() && QFileInfo::exists(QString::fromStdString(*path)) &&
         dialogs_.MessageBox(PhraseFileOverwriteQuestion, PhraseFileOverwriteCaption, TMsgButtons::OkCancel,
                             TModalResult::Cancel) != TModalResult::Ok)
         return false;
     return SaveSongTo(*path);
 }
 
+bool TFrmSongEditor::SaveSongTo(const std::string& path) {
+    if (const std::optional<TSongFileNotice> failure = session_.Save(path)) {
+        dialogs_.MessageBox(failure->text, failure->caption);
+        return false;
+    }
+    UpdateCaption();
+    return true;
+}
+
+// ---- exports: SMF and MusicXML carry every track; the audio is what song play sends ----
+
+void TFrmSongEditor::MitSmfExportClick() {
+    const TSong& song = session_.Song();
+    ExportSmf(dialogs_, [&song](const std::string& path) { return WriteSongSmf(path, song); });
+}
+
 void TFrmSongEditor::MitMusicXmlExportClick() {
-    const TSong& song = *song_;
+    const TSong& song = session_.Song();
     ExportFile(dialogs_, kMusicXmlExportFile, [&song](const std::string& path) { return WriteSongMusicXml(path, song); });
 }
 
 void TFrmSongEditor::MitAudioExportClick() {
-    const TSong& song = *song_;
-    ExportAudio(dialogs_, this, [&song] { return songRequestPlayList(song, {}); }, 0);
+    const TSongSession& session = session_;
+    ExportAudio(dialogs_, this, [&session] { return session.PlayList({}); }, 0);
 }
 
-bool TFrmSongEditor::SaveSongTo(const std::string& path) {
-    if (const std::optional<TSongFileNotice> failure = WriteSongFile(path, *song_)) {
-        dialogs_.MessageBox(failure->text, failure->caption);
-        return false;
-    }
-    songPath_ = path;
-    recorder_.MarkSaved();
-    song_->SetModified(false);
-    return true;
-}
+// ---- the session's news ----
 
-void TFrmSongEditor::SongReplaced(const std::string& path) {
-    // The editors' working phrases and every command in either history belong to the old song.
+void TFrmSongEditor::SongReplaced() {
+    // The phrase editors go with the old song: the song editor takes the screen first, so that
+    // the program always has a window.
+    if (!isVisible()) ShowSongEditor();
+    // The editors' working phrases and every command of their histories belong to the old song.
     for (auto& editor : phraseEditors_) {
         editor->hide();
         editor->History().Clear();
     }
-    recorder_.Clear();
-    songPath_ = path;
-    grid_->KeepCursorValid();
+    // The grid shows the new song from its start, with no range of the old one.
+    grid_->ClearRange();
+    grid_->SetFirstStep(0);
+    grid_->SetFirstLine(0);
+    grid_->PlaceCursor(grid_->GetCursorKind(), grid_->GetCursorIndex(), 0);
     FormResize();
-    song_->Notify();
     SyncPalettes(true, true);
     UpdateCaption();
+}
+
+void TFrmSongEditor::HistoryChanged() {
+    // The caption's modified mark, and the status bar's name of the scene under the cursor (an undo
+    // may take that scene away).
+    UpdateCaption();
+    if (grid_) ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
 }

@@ -155,13 +155,13 @@ void TFrmSongEditor::SetChordFromPalette() {
 }
 
 void TFrmSongEditor::RemoveScaleScene() {
-    if (!scalePalette_ || !song_->getScaleProgress().getSceneAt(GetCursorStep())) return;
+    if (!scalePalette_ || !session_.Song().getScaleProgress().getSceneAt(GetCursorStep())) return;
     if (std::unique_ptr<TCommand> command = scalePalette_->MakeRemoveCommand(GetCursorStep())) RecordOrShow(std::move(command));
     scalePalette_->Repaint();
 }
 
 void TFrmSongEditor::RemoveChordScene() {
-    if (!chordPalette_ || !song_->getChordProgress().getSceneAt(GetCursorStep())) return;
+    if (!chordPalette_ || !session_.Song().getChordProgress().getSceneAt(GetCursorStep())) return;
     if (std::unique_ptr<TCommand> command = chordPalette_->MakeRemoveCommand(GetCursorStep())) RecordOrShow(std::move(command));
     chordPalette_->Repaint();
 }
@@ -173,12 +173,12 @@ uint16_t TFrmSongEditor::TwelveKeyMask() const { return twelveKey_ ? twelveKey_-
 void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
     if (!grid_) return;
     if (RangeKeyDown(key, shift)) {
-        song_->Notify();
+        session_.Song().Notify();
         key = 0;
         return;
     }
     if ((workCmd_ && workCmd_->KeyDown(key, shift)) || (structMenu_ && structMenu_->KeyDown(key, shift))) {
-        song_->Notify();
+        session_.Song().Notify();
         key = 0;
         return;
     }
@@ -203,7 +203,7 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
         if (!shift.Contains(ssAlt)) palette->OwnerKeyDown(key, shift);
         if (shift.Contains(ssCtrl) && arrow) {
             ShowPaletteSelection(kind);
-            song_->Notify();
+            session_.Song().Notify();
             key = 0;
             return;
         }
@@ -219,7 +219,7 @@ void TFrmSongEditor::CmbSongEditorKeyDown(TVclKey& key, TShiftState shift) {
         }
     }
     ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
-    song_->Notify();
+    session_.Song().Notify();
     key = 0;
 }
 
@@ -251,7 +251,7 @@ void TFrmSongEditor::ScbVBarChange(int position) {
 void TFrmSongEditor::FormMouseWheel(int delta) {
     if (!grid_ || delta == 0) return;
     wheelMeasure_ += delta < 0 ? 1 : -1;
-    wheelMeasure_ = std::clamp(wheelMeasure_, 0, song_->getMeasureCount());
+    wheelMeasure_ = std::clamp(wheelMeasure_, 0, session_.Song().getMeasureCount());
     grid_->SetFirstStep(grid_->MeasureToStep(wheelMeasure_, 0));
     RepaintGrid();
     const QSignalBlocker block(ScbHBar);

@@ -46,17 +46,36 @@ void BringToFront(QWidget* window) {
 
 }  // namespace
 
+// The File menu, every item of it: the song's file, the imports that replace the song, the
+// exports that carry it to other programs, and the end.
+void TFrmSongEditor::BuildFileMenu() {
+    MitNew = AddItem(MitFile, "MitNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    MitSmfImport = AddItem(MitFile, "MitSmfImport", QStringLiteral("SMFインポート(&I)..."));
+    MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    MitSaveAs = AddItem(MitFile, "MitSaveAs", QStringLiteral("名前を付けて保存(&A)..."));
+    MitFile->addSeparator();
+    MitSmfExport = AddItem(MitFile, "MitSmfExport", QStringLiteral("SMFエクスポート(&M)..."));
+    MitMusicXmlExport = AddItem(MitFile, "MitMusicXmlExport", QStringLiteral("MusicXMLエクスポート(&L)..."));
+    MitAudioExport = AddItem(MitFile, "MitAudioExport", QStringLiteral("オーディオエクスポート(&W)..."));
+    MitFile->addSeparator();
+    MitExit = AddItem(MitFile, "MitExit", QStringLiteral("終了(&X)"));
+    connect(MitNew, &QAction::triggered, this, &TFrmSongEditor::MitNewClick);
+    connect(MitOpen, &QAction::triggered, this, &TFrmSongEditor::MitOpenClick);
+    connect(MitSmfImport, &QAction::triggered, this, &TFrmSongEditor::MitSmfImportClick);
+    connect(MitSave, &QAction::triggered, this, [this] { MitSaveClick(); });
+    connect(MitSaveAs, &QAction::triggered, this, [this] { MitSaveAsClick(); });
+    connect(MitSmfExport, &QAction::triggered, this, &TFrmSongEditor::MitSmfExportClick);
+    connect(MitMusicXmlExport, &QAction::triggered, this, &TFrmSongEditor::MitMusicXmlExportClick);
+    connect(MitAudioExport, &QAction::triggered, this, &TFrmSongEditor::MitAudioExportClick);
+    connect(MitExit, &QAction::triggered, this, &TFrmSongEditor::MitExitClick);
+}
+
 void TFrmSongEditor::BuildMenus() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
     MitFile = AddMenu(MainMenu1, "MitFile", QStringLiteral("ファイル(&F)"));
-    MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."));
-    MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    MitSaveAs = AddItem(MitFile, "MitSaveAs", QStringLiteral("名前を付けて保存(&A)..."));
-    MitFile->addSeparator();
-    MitExit = AddItem(MitFile, "MitExit", QStringLiteral("終了(&X)"));
-    connect(MitExit, &QAction::triggered, this, &TFrmSongEditor::MitExitClick);
     BuildFileMenu();
 
     MitEdit = AddMenu(MainMenu1, "MitEdit", QStringLiteral("編集(&E)"));
@@ -116,10 +135,10 @@ bool TFrmSongEditor::FormShortcutOverride(QKeyEvent& event) {
 }
 
 void TFrmSongEditor::MitEditClick() {
-    const TEditMenuItem undo = UndoMenuItem(recorder_);
+    const TEditMenuItem undo = UndoMenuItem(session_.History());
     MitUndo->setText(QString::fromStdString(undo.caption));
     MitUndo->setEnabled(undo.enabled);
-    const TEditMenuItem redo = RedoMenuItem(recorder_);
+    const TEditMenuItem redo = RedoMenuItem(session_.History());
     MitRedo->setText(QString::fromStdString(redo.caption));
     MitRedo->setEnabled(redo.enabled);
 
@@ -141,7 +160,7 @@ void TFrmSongEditor::MitEditClick() {
 
 void TFrmSongEditor::MitUndoClick() {
     try {
-        structMenu_->FollowingTracks([this] { recorder_.Undo(); });
+        session_.Undo();
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }
@@ -149,7 +168,7 @@ void TFrmSongEditor::MitUndoClick() {
 
 void TFrmSongEditor::MitRedoClick() {
     try {
-        structMenu_->FollowingTracks([this] { recorder_.Redo(); });
+        session_.Redo();
     } catch (const TQvErr& error) {
         ShowSongError(error.Message());
     }

@@ -44,7 +44,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         const TPhraseListEntryLook look =
-            PhraseListEntryLook(window_.GetSong(), ListNumber(window_.currentTab_, index.row()), selected);
+            PhraseListEntryLook(window_.Session().Song(), ListNumber(window_.currentTab_, index.row()), selected);
         painter->save();
         painter->fillRect(option.rect, ToQColor(look.background));
         painter->setPen(ToQColor(selected ? clHighlightText : clWindowText));
@@ -134,7 +134,7 @@ int TFrmSongEditor::ClipboardKind() const {
 void TFrmSongEditor::CopySelectedEntry() {
     const int n = SelectedPhraseNumber();
     if (n == -1 || n == 99 || n == 1039) return;
-    QApplication::clipboard()->setText(QString::fromStdString(SongClipText(n, PhraseAt(*song_, n))));
+    QApplication::clipboard()->setText(QString::fromStdString(SongClipText(n, PhraseAt(session_.Song(), n))));
 }
 
 // ---- mouse and keys ----
@@ -205,7 +205,7 @@ QMimeData* TFrmSongEditor::EntryDragData(int row) const {
     const int n = PhraseNumberOfListNumber(ListNumber(currentTab_, row));
     if (n == 99 || n == 1039) return nullptr;
     auto* data = new QMimeData;
-    data->setText(QString::fromStdString(SongClipText(n, PhraseAt(*song_, n))));
+    data->setText(QString::fromStdString(SongClipText(n, PhraseAt(session_.Song(), n))));
     data->setData(QString::fromLatin1(kSEPhraseNumberMime), QByteArray::number(n));
     return data;
 }
@@ -221,8 +221,8 @@ bool TFrmSongEditor::LstPhraseListKeyDown(QKeyEvent& event) {
     if (VclKey(event) != VK_DELETE) return false;
     const int n = SelectedPhraseNumber();
     // Only library phrases are removed by the key; rhythm entries and empty slots stay as they are.
-    if (n >= 0 && n <= 98 && PhraseAt(*song_, n))
-        RecordOrShow(std::make_unique<TCmdSngCngPhr>(song_.get(), n, nullptr, kDescPhraseDelete));
+    if (n >= 0 && n <= 98 && PhraseAt(session_.Song(), n))
+        RecordOrShow(std::make_unique<TCmdSngCngPhr>(&session_.Song(), n, nullptr, kDescPhraseDelete));
     return true;
 }
 
@@ -239,7 +239,7 @@ void TFrmSongEditor::MitCutClick() {
     const int n = SelectedPhraseNumber();
     if (n == -1 || n == 99 || n == 1039) return;
     CopySelectedEntry();
-    RecordOrShow(std::make_unique<TCmdSngCngPhr>(song_.get(), n, nullptr, kDescPhraseDelete));
+    RecordOrShow(std::make_unique<TCmdSngCngPhr>(&session_.Song(), n, nullptr, kDescPhraseDelete));
 }
 
 void TFrmSongEditor::MitPasteClick() {
@@ -254,10 +254,10 @@ void TFrmSongEditor::MitPasteClick() {
     const std::string text = ClipboardText().value_or(QString()).toStdString();
     const std::vector<std::string> lines = SplitClipLines(text);
     if (lines.size() > 3 && lines[3] == "Null") {
-        RecordOrShow(std::make_unique<TCmdSngCngPhr>(song_.get(), n, nullptr, kDescPhrasePaste));
+        RecordOrShow(std::make_unique<TCmdSngCngPhr>(&session_.Song(), n, nullptr, kDescPhrasePaste));
         return;
     }
-    TPhrase pasted(song_.get(), TPhrase::TypePhrase);
-    Text2Phrase(pasted, SongClipBody(text), synthes_.get());
-    RecordOrShow(std::make_unique<TCmdSngCngPhr>(song_.get(), n, &pasted, kDescPhrasePaste));
+    TPhrase pasted(&session_.Song(), TPhrase::TypePhrase);
+    Text2Phrase(pasted, SongClipBody(text), &session_.Tones());
+    RecordOrShow(std::make_unique<TCmdSngCngPhr>(&session_.Song(), n, &pasted, kDescPhrasePaste));
 }

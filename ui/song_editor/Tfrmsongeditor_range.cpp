@@ -76,7 +76,7 @@ bool TFrmSongEditor::RangeKeyDown(TVclKey& key, TShiftState shift) {
 
 bool TFrmSongEditor::RangeCopy() {
     if (PhraseListActive() || !GridRangeActive()) return false;
-    const TRangeClip clip = CopyRange(*song_, grid_->SelectedRange());
+    const TRangeClip clip = CopyRange(session_.Song(), grid_->SelectedRange());
     QApplication::clipboard()->setText(QString::fromStdString(RangeClip2Text(clip)));
     return true;
 }
@@ -90,7 +90,7 @@ bool TFrmSongEditor::RangeCut() {
 void TFrmSongEditor::RangeDelete(const char* name) {
     if (!GridRangeActive()) return;
     const TSongRange range = grid_->SelectedRange();
-    structMenu_->RecordSettled([&] { return std::make_unique<TCmdRangeClear>(song_.get(), range, name); });
+    structMenu_->RecordSettled([&] { return std::make_unique<TCmdRangeClear>(&session_.Song(), range, name); });
     UpdateCaption();
     RepaintGrid();
 }
@@ -110,16 +110,16 @@ bool TFrmSongEditor::RangePaste() {
     std::optional<TRangeRow> anchor = SongRowOf(grid_->GetCursorKind(), grid_->GetCursorIndex());
     if (!range.Empty() && grid_->Range().AnchorKind() == kSEKindMeasure) anchor.reset();
     if (!range.Empty() && !range.rows.empty() && grid_->Range().AnchorKind() != kSEKindMeasure) anchor = range.rows.front();
-    if (step >= song_->getStepCount()) return true;
+    if (step >= session_.Song().getStepCount()) return true;
     bool grow = false;
-    if (PasteRunsPastEnd(*song_, *clip, step)) {
+    if (PasteRunsPastEnd(session_.Song(), *clip, step)) {
         const TModalResult answer = dialogs_.MessageBox("貼り付ける範囲がソングの終わりを越えます。小節を追加しますか？", kCaption,
                                                         TMsgButtons::YesNoCancel, TModalResult::Yes);
         if (answer == TModalResult::Cancel) return true;
         grow = answer == TModalResult::Yes;
     }
     structMenu_->RecordSettled(
-        [&] { return std::make_unique<TCmdRangePaste>(song_.get(), *clip, step, anchor, grow); });
+        [&] { return std::make_unique<TCmdRangePaste>(&session_.Song(), *clip, step, anchor, grow); });
     grid_->KeepCursorValid();
     UpdateCaption();
     UpdateView();
@@ -128,7 +128,7 @@ bool TFrmSongEditor::RangePaste() {
 
 void TFrmSongEditor::MitTransposeClick() {
     const bool whole = !GridRangeActive();
-    const TSongRange range = whole ? WholeSongRange(*song_) : grid_->SelectedRange();
+    const TSongRange range = whole ? WholeSongRange(session_.Song()) : grid_->SelectedRange();
     std::string typed = "0";
     for (;;) {
         const std::optional<std::string> answer = dialogs_.InputText(
@@ -150,7 +150,7 @@ void TFrmSongEditor::MitTransposeClick() {
         if (semitones == 0) return;
         std::string copied;
         const bool recorded = structMenu_->RecordSettled([&] {
-            auto command = std::make_unique<TCmdTranspose>(song_.get(), range, semitones);
+            auto command = std::make_unique<TCmdTranspose>(&session_.Song(), range, semitones);
             copied = command->CopiedNotice();
             return command;
         });

@@ -8,11 +8,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 
-#include <algorithm>
-
 #include "model/Globalvalue.h"
-#include "play/Tplayrequest.h"
-#include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/palettes/Tfrmchordpallet.h"
@@ -34,28 +30,7 @@ void TFrmSongEditor::BuildWorkControls() {
 }
 
 void TFrmSongEditor::PlayInSong(QWidget* parent, const TPhrase& phrase, int phraseNumber, int cursorTick, bool accompaniment) {
-    const TSong& song = *song_;
-    int start = 0;
-    if (TSong::IsSequenceNumber(phraseNumber)) {
-        start = songBeatStartTick(song, std::max(cursorTick, 0) / kTicksPerStep);
-    } else {
-        start = firstSpanTickOf(song, phraseNumber);
-        if (start < 0) {
-            dialogs_.MessageBox("このフレーズはソングに配置されていません。", "クインタバード", TMsgButtons::Ok);
-            return;
-        }
-    }
-    // The editor's phrase does not change while the modal play window is up.
-    TPlaySource source;
-    source.build = [&song, &phrase, phraseNumber, accompaniment](int from, const std::atomic<bool>& stop) {
-        return songRequestPlayList(song, {.startTick = from,
-                                          .phraseNumber = phraseNumber,
-                                          .phrase = &phrase,
-                                          .accompaniment = accompaniment,
-                                          .cancel = &stop});
-    };
-    source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
-    RunPlay(parent, midiOut_, dialogs_, std::move(source), start);
+    RunPlayInSong(parent, session_, dialogs_, phrase, phraseNumber, cursorTick, accompaniment);
 }
 
 void TFrmSongEditor::ShowSceneName(int kind, int index, int step) {

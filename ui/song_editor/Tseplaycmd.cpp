@@ -3,14 +3,12 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "play/Tplayeventtrack.h"
-#include "exchange/Tsmfwriter.h"
 #include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
+#include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "ui/common/Tcolors.h"
 #include "ui/play/Tfrmplayphrase.h"
-#include "ui/play/Texportcmd.h"
 #include "ui/song_editor/Tseplayowner.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 
@@ -40,12 +38,12 @@ TSEPlayCmd::TSEPlayCmd(TSEPlayOwner& window) : window_(window) {}
 
 void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
 
-void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.GetSong(), window_.Grid().GetCursorStep())); }
+void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.Session().Song(), window_.Grid().GetCursorStep())); }
 
 void TSEPlayCmd::MitPlayLoopClick() {
     const TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
-    if (measure >= window_.GetSong().getMeasureCount()) return;  // the end cell
+    if (measure >= window_.Session().Song().getMeasureCount()) return;  // the end cell
     PlayLoop(grid.MeasureToStep(measure, 0) * kTicksPerStep, grid.MeasureToStep(measure + 1, 0) * kTicksPerStep);
 }
 
@@ -56,14 +54,11 @@ void TSEPlayCmd::PlayLoop(int startTick, int endTick) {
 
 void TSEPlayCmd::Play(int startTick, int loopEnd) {
     if (playTick_ >= 0) return;  // already playing
-    const TSong& song = window_.GetSong();
-    TPlaySource source;
-    source.build = [&song, loopEnd](int start, const std::atomic<bool>& stop) {
-        return songRequestPlayList(song, {.startTick = start, .loopEnd = loopEnd, .cancel = &stop});
-    };
-    source.position = [&song](int tick) { return song.songTickToTimePos(tick); };
+    TPlayRequest request;
+    request.loopEnd = loopEnd;
+    TPlaySource source = SongPlaySource(window_.Session(), request);
     source.follow = [this](int tick) { Follow(tick); };
-    RunPlay(&window_.PlayParent(), window_.MidiOut(), window_.Dialogs(), std::move(source), startTick);
+    RunPlay(&window_.PlayParent(), window_.Session().Port(), window_.Dialogs(), std::move(source), startTick);
 }
 
 void TSEPlayCmd::Follow(int tick) {
@@ -85,9 +80,4 @@ void TSEPlayCmd::PaintPlayLine(QPainter& painter) const {
     const TSERect area = window_.Grid().GetArea();
     painter.setPen(kPlayLineColour);
     painter.drawLine(*x + 1, area.top + 1, *x + 1, area.bottom);
-}
-
-void TSEPlayCmd::MitSmfExportClick() {
-    const TSong& song = window_.GetSong();
-    ExportSmf(window_.Dialogs(), [&song](const std::string& path) { return WriteSongSmf(path, song); });
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Song play and SMF export in the song editor: "最初から(&S)" and "ｷｰｶｰｿﾙの拍から(&K)" play the
-// song in the test-play window while the grid shows the play position as a vertical line and
-// scrolls to keep it in view; "SMFエクスポート(&M)..." writes the song as a Standard MIDI File.
+// Song play in the song editor: "最初から(&S)", "ｷｰｶｰｿﾙの拍から(&K)" and loop play play the song
+// in the test-play window while the grid shows the play position as a vertical line and scrolls
+// to keep it in view.
 #include <optional>
 
 class QPainter;
@@ -24,7 +24,6 @@ public:
     void MitPlayFromStartClick();
     // From the first tick of the beat that holds the grid cursor's step.
     void MitPlayFromCursorClick();
-    void MitSmfExportClick();
     // "範囲をループ演奏(&R)": loops the measure that holds the grid cursor's step.
     void MitPlayLoopClick();
     // Plays [startTick, endTick) over and over until stopped; an empty range plays nothing.

@@ -1,17 +1,15 @@
 #pragma once
-// What song play and SMF export (TSEPlayCmd) need of the window that holds them, the song editor.
+// What song play (TSEPlayCmd) needs of the window that holds it, the song editor.
 class QWidget;
 class TDialogs;
-class TMidiOut;
 class TSEPaneBase;
-class TSong;
+class TSongSession;
 
 class TSEPlayOwner {
 public:
-    virtual TSong& GetSong() = 0;
+    virtual TSongSession& Session() = 0;
     virtual TSEPaneBase& Grid() = 0;
     virtual TDialogs& Dialogs() = 0;
-    virtual TMidiOut& MidiOut() = 0;
     // The window, as the parent of the play window and the file dialog.
     virtual QWidget& PlayParent() = 0;
     // Draws the grid again and moves the scroll bar with it (the play line scrolled the grid).

@@ -11,13 +11,13 @@
 
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
+#include "session/Tsongsession.h"
 #include "song/Tcmdrange.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tharmony.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tformat.h"
-#include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/song_editor/Tsestructowner.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 
@@ -51,7 +51,7 @@ TSEStructMenu::~TSEStructMenu() {
     delete textEditor_;
 }
 
-TSong& TSEStructMenu::Song() const { return window_.GetSong(); }
+TSong& TSEStructMenu::Song() const { return window_.Session().Song(); }
 
 bool TSEStructMenu::CursorTrack(TTrackKind& kind, int& index) const {
     TSEPaneBase& grid = window_.Grid();
@@ -66,16 +66,13 @@ void TSEStructMenu::ShowError(const std::string& message) {
 }
 
 bool TSEStructMenu::Record(const std::function<std::unique_ptr<TCommand>()>& make) {
-    bool recorded = false;
-    FollowingTracks([&] {
-        try {
-            window_.Recorder().Record(make());
-            recorded = true;
-        } catch (const TQvErr& error) {
-            ShowError(error.Message());
-        }
-    });
-    return recorded;
+    try {
+        window_.Session().Record(make());
+        return true;
+    } catch (const TQvErr& error) {
+        ShowError(error.Message());
+        return false;
+    }
 }
 
 void TSEStructMenu::AskUntilAccepted(const std::string& caption, const std::string& prompt, std::string text,
@@ -90,45 +87,6 @@ void TSEStructMenu::AskUntilAccepted(const std::string& caption, const std::stri
         }
         text = *typed;  // asked again with what was typed, so nothing is lost
     }
-}
-
-// ---- phrase editors on sequencer tracks ----
-
-void TSEStructMenu::FollowingTracks(const std::function<void()>& change) {
-    TSong& song = Song();
-    std::vector<const TSequencerTrack*> tracks(static_cast<size_t>(window_.PhraseEditorCount()));
-    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
-        const TFrmPhraseEditor& editor = window_.PhraseEditor(i);
-        const int index = editor.PhraseNumber() - TSong::kSequenceBase;
-        if (editor.isVisible() && index >= 0 && index < song.getSequencerTrackCount())
-            tracks[static_cast<size_t>(i)] = song.getSequencerTrack(index);
-    }
-    change();
-    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
-        if (tracks[static_cast<size_t>(i)] == nullptr) continue;
-        TFrmPhraseEditor& editor = window_.PhraseEditor(i);
-        // Only compared: a track out of the song is held by a command, or gone.
-        const int index = song.indexOfSequencerTrack(tracks[static_cast<size_t>(i)]);
-        if (index < 0) {
-            editor.Abandon();
-            continue;
-        }
-        if (editor.PhraseNumber() != TSong::kSequenceBase + index) editor.Renumber(TSong::kSequenceBase + index);
-        const TPhrase* stored = song.GetPhrase(TSong::kSequenceBase + index);
-        if (!editor.Phrase().IsModified() && stored != nullptr && Phrase2Text(*stored) != Phrase2Text(editor.Phrase()))
-            editor.Reload();
-    }
-}
-
-bool TSEStructMenu::SettleSequenceEditors() {
-    for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
-        TFrmPhraseEditor& editor = window_.PhraseEditor(i);
-        if (!editor.isVisible() || !TSong::IsSequenceNumber(editor.PhraseNumber()) || !editor.Phrase().IsModified())
-            continue;
-        if (!editor.CloseQuery()) return false;
-        editor.Reload();  // what was kept or given up: the song's phrase from now on
-    }
-    return true;
 }
 
 // ---- tracks ----
@@ -151,12 +109,7 @@ void TSEStructMenu::RemoveTrack() {
     if (!CursorTrack(kind, index)) return;
     if (kind == TTrackKind::Sequencer) {
         // An editor open on the track may hold edits: it is asked first, and a Cancel keeps the track.
-        for (int i = 0; i < window_.PhraseEditorCount(); ++i) {
-            TFrmPhraseEditor& editor = window_.PhraseEditor(i);
-            if (!editor.isVisible() || editor.PhraseNumber() != TSong::kSequenceBase + index) continue;
-            if (!editor.CloseQuery()) return;
-            editor.hide();
-        }
+        if (!window_.Session().AskPhraseLeaving(TSong::kSequenceBase + index)) return;
     }
     Record([&] { return std::make_unique<TCmdTrkRemove>(&Song(), kind, index); });
 }
@@ -206,7 +159,7 @@ void TSEStructMenu::InsertMeasures() {
     const int count = Song().getMeasureCount();
     // New measures take the signature of the measure they are put before (the last one's at the end).
     const int timesID = Song().getMeasures().getMeasure(std::min(measure, count - 1)).getTimesID();
-    if (!SettleSequenceEditors()) return;
+    if (!window_.Session().SettleViews()) return;
     AskUntilAccepted("小節の挿入", "挿入する小節数(1～" + std::to_string(kMaxInsertMeasures) + "):", "1", 0,
                      [&](const std::string& text) {
                          const int inserted = ParseInsertMeasureCount(text);
@@ -218,7 +171,7 @@ void TSEStructMenu::InsertMeasures() {
 void TSEStructMenu::RemoveMeasure() {
     TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
-    if (measure >= Song().getMeasureCount() || !SettleSequenceEditors()) return;
+    if (measure >= Song().getMeasureCount() || !window_.Session().SettleViews()) return;
     Record([&] { return std::make_unique<TCmdMeaRemove>(&Song(), measure); });
 }
 
@@ -234,14 +187,14 @@ void TSEStructMenu::DuplicateMeasures() {
 }
 
 bool TSEStructMenu::RecordSettled(const std::function<std::unique_ptr<TCommand>()>& make) {
-    return SettleSequenceEditors() && Record(make);
+    return window_.Session().SettleViews() && Record(make);
 }
 
 void TSEStructMenu::SetMeasureTimes(int timesID) {
     TSEPaneBase& grid = window_.Grid();
     const int measure = grid.StepToMeasure(grid.GetCursorStep()).measure;
     if (measure >= Song().getMeasureCount()) return;
-    if (Song().getMeasures().getMeasure(measure).getTimesID() == timesID || !SettleSequenceEditors()) return;
+    if (Song().getMeasures().getMeasure(measure).getTimesID() == timesID || !window_.Session().SettleViews()) return;
     Record([&] { return std::make_unique<TCmdMeaTimes>(&Song(), measure, timesID); });
 }
 
@@ -337,7 +290,7 @@ void TSEStructMenu::ConvertToDegrees(TDegreeMode mode) {
     int index;
     if (!CursorTrack(kind, index) || kind != TTrackKind::Sequencer) return;
     // An editor's unsaved edits of the track's phrase go into the song first (or are given up).
-    if (!SettleSequenceEditors()) return;
+    if (!window_.Session().SettleViews()) return;
     std::unique_ptr<TCmdDegree> command;
     try {
         command = std::make_unique<TCmdDegree>(&Song(), index, mode);

@@ -78,12 +78,6 @@ public:
     // be converted says so and nothing is recorded.
     void ConvertToDegrees(TDegreeMode mode);
 
-    // Runs a change of the song's history (an undo, a redo, a new command) so that every phrase
-    // editor open on a sequencer track keeps editing that track: one whose track moved takes the
-    // track's new number, one whose track left the song is closed, and one holding no edits of its
-    // own loads the track's phrase again when the change moved its notes.
-    void FollowingTracks(const std::function<void()>& change);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,15 +85,12 @@ private:
     TSong& Song() const;
     // The cursor's track kind, or none when it is not on a track.
     bool CursorTrack(TTrackKind& kind, int& index) const;
-    // Records the command (following the tracks); a refused one shows its message.
+    // Records the command in the session (phrase editors follow); a refused one shows its message.
     bool Record(const std::function<std::unique_ptr<TCommand>()>& make);
     // Asks for a line of text until `accept` takes it (a TQvErr from it is shown and asked again)
     // or the person cancels.
     void AskUntilAccepted(const std::string& caption, const std::string& prompt, std::string text, int maxLength,
                           const std::function<bool(const std::string&)>& accept);
-    // Before a measure edit, which moves the sequencer phrases' notes: each editor holding edits of
-    // a sequencer phrase asks whether to put them into the song first. Answers false on a Cancel.
-    bool SettleSequenceEditors();
     QMenu* BuildTrackMenu(int kind, int index);
     QMenu* BuildMeasureMenu();
     QMenu* BuildTimesMenu(QMenu* parent);

@@ -10,6 +10,7 @@
 #include "model/Tqverr.h"
 #include "platform/Tdecimal.h"
 #include "play/Tsongevents.h"
+#include "session/Tsongsession.h"
 #include "song/Tcmdsong.h"
 #include "song/Tcmdtempo.h"
 #include "song/Tsong.h"
@@ -53,7 +54,7 @@ TSEWorkCmd::TSEWorkCmd(TSEStructOwner& window, TSEGridOwner& recorder, QObject* 
 
 TSEWorkCmd::~TSEWorkCmd() { delete popup_; }
 
-TSong& TSEWorkCmd::Song() const { return window_.GetSong(); }
+TSong& TSEWorkCmd::Song() const { return window_.Session().Song(); }
 
 void TSEWorkCmd::Record(std::unique_ptr<TCommand> command)
 {

@@ -12,6 +12,7 @@
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
 #include "play/Tsynthes.h"
+#include "session/Tsongsession.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tqtdialogs.h"
@@ -28,10 +29,11 @@ int main(int argc, char** argv) {
     try {
         const char* choice = std::getenv("QUINTAVARD_MIDI_OUT");
         TMidiOut midiOut(choice != nullptr ? choice : "synth");
+        TSongSession session(midiOut);
 
         TFrmSongEditor::Options options;
         options.tonesFolder = TSynthes::DefaultFolder();
-        TFrmSongEditor songEditor(midiOut, dialogs, options);
+        TFrmSongEditor songEditor(session, dialogs, options);
         songEditor.show();
         // Qt has taken its own options out of the arguments: what is left names the song.
         const QStringList arguments = QCoreApplication::arguments();

@@ -24,6 +24,7 @@
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/palettes/Tpalletshot.h"
 #include "ui/play/Tplayscreens.h"
+#include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/grid/Tsegridshot.h"
@@ -73,12 +74,13 @@ int main(int argc, char** argv) {
     QuietDialogs dialogs;
     TProgramDialogsScope scope(dialogs);
     TMidiOut midiOut("none");
+    TSongSession session(midiOut);
 
     TFrmSongEditor::Options options;
     options.tonesFolder = TSynthes::DefaultFolder();
     options.startupWaitMs = 0;
     options.showSplash = false;
-    TFrmSongEditor songEditor(midiOut, dialogs, options);
+    TFrmSongEditor songEditor(session, dialogs, options);
 
     bool ok = true;
     TFrmStartup splash(nullptr);
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
 
     // The control-change roll for expression, panpot and pitch bend, single and continuous
     // control changes, one of each selected.
-    TPhrase ccPhrase(&songEditor.GetSong(), TPhrase::TypePhrase);
+    TPhrase ccPhrase(&session.Song(), TPhrase::TypePhrase);
     AddSampleControlChanges(ccPhrase);
     const struct { int kind; const char* name; } kinds[] = {{0, "expression"}, {1, "panpot"}, {4, "pitch_bend"}};
     for (const auto& k : kinds) {
@@ -113,12 +115,12 @@ int main(int argc, char** argv) {
     }
 
     // The song grid of the start-up song, the cursor on an arranger track with two digits typed.
-    ok &= Save(SongGridScreenshot(songEditor.GetSong(), 900, 360), dir, QStringLiteral("song_grid"));
+    ok &= Save(SongGridScreenshot(session.Song(), 900, 360), dir, QStringLiteral("song_grid"));
 
     // The song editor: the phrase list on a phrase tab, the tab holding the library's end marker and
     // a rhythm tab (with a rhythm phrase in it), each with an entry selected; the grid beside it.
     {
-        TSong& song = songEditor.GetSong();
+        TSong& song = session.Song();
         auto rhythm = std::make_unique<TPhrase>(&song, TPhrase::TypeRhythm);
         rhythm->SetName("リズム見本");
         song.SetPhrase(1000, std::move(rhythm));
@@ -136,10 +138,10 @@ int main(int argc, char** argv) {
 
     TToneChoice tone;
     tone.toneName = "Acoustic Grand Piano";
-    ok &= Save(ProgSelScreenshot(songEditor.ToneDatabase(), tone), dir, QStringLiteral("tone_dialog"));
-    const TPhrase* first = songEditor.GetSong().GetPhrase(0);
+    ok &= Save(ProgSelScreenshot(session.ToneDatabase(), tone), dir, QStringLiteral("tone_dialog"));
+    const TPhrase* first = session.Song().GetPhrase(0);
     if (first != nullptr) ok &= Save(PlayPhraseScreenshot(*first, 0), dir, QStringLiteral("test_play"));
-    for (const auto& [name, picture] : PalletScreenshots(songEditor.GetSong())) ok &= Save(picture, dir, name);
+    for (const auto& [name, picture] : PalletScreenshots(session.Song())) ok &= Save(picture, dir, name);
 
     // The song editor with the example song opened from its file.
     if (songEditor.OpenSongFile(QV_SOURCE_DIR "/examples/Sunset.QVSong")) {

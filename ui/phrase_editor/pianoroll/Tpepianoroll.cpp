@@ -1,4 +1,5 @@
 // State, the editor's operations, painting, the timer and the status panels of the piano roll.
+#include "session/Tsongsession.h"
 #include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ void TPEPianoRoll::Paint(const TNoteTrack& notes) {
 
 void TPEPianoRoll::TimerStep() {
     if (countdown_.Step()) CommitKeyEdit();
-    if (auditionCountdown_ > 0 && editor_.Owner().MidiOut().IsOpen()) {
+    if (auditionCountdown_ > 0 && editor_.Owner().Session().Port().IsOpen()) {
         if (--auditionCountdown_ == 0) StopAudition();
     }
     if (drag_.Active()) {

@@ -7,6 +7,7 @@
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
+#include "session/Tsongsession.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
 
@@ -198,7 +199,7 @@ void TPEPianoRoll::DigitKey(int level) {
 // ---- audition ----
 
 void TPEPianoRoll::Audition() {
-    TMidiOut& midi = editor_.Owner().MidiOut();
+    TMidiOut& midi = editor_.Owner().Session().Port();
     if (!midi.IsOpen()) return;
     const TPhrase& phrase = Phrase();
     const int row = cursorRow_;
@@ -241,4 +242,4 @@ void TPEPianoRoll::Audition() {
     auditionCountdown_ = kAuditionSteps;
 }
 
-void TPEPianoRoll::StopAudition() { editor_.Owner().MidiOut().NoteOff(auditionNote_, auditionChannel_); }
+void TPEPianoRoll::StopAudition() { editor_.Owner().Session().Port().NoteOff(auditionNote_, auditionChannel_); }
