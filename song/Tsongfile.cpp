@@ -59,7 +59,8 @@ void writeScenes(std::string& out, const char* key, const Progress& progress) {
     for (int step = 0; step < progress.getStepCount(); ++step)
         if (const auto* scene = progress.getSceneAt(step))
             out += std::string(key) + " " + num(step) + "," + num(scene->getID()) + "," + num(scene->getRootID()) +
-                   "," + num(scene->getShift()) + "\r\n";
+                   "," + num(scene->getShift()) +
+                   (scene->getOctave() != 0 ? "," + num(scene->getOctave()) : std::string()) + "\r\n";
 }
 
 void writePhraseBlock(std::string& out, const std::string& headerLine, const TPhrase& phrase) {
@@ -208,8 +209,8 @@ private:
             song_->setText(*step, it[2]);
             return true;
         }
-        if (key == "Scale" && n == 5) return scene<TScaleScene>(it, song_->getScalePallet(), TScalePallet::kCount, song_->getScaleProgress());
-        if (key == "Chord" && n == 5) return scene<TChordScene>(it, song_->getChordPallet(), TChordPallet::kCount, song_->getChordProgress());
+        if (key == "Scale" && (n == 5 || n == 6)) return scene<TScaleScene>(it, song_->getScalePallet(), TScalePallet::kCount, song_->getScaleProgress());
+        if (key == "Chord" && (n == 5 || n == 6)) return scene<TChordScene>(it, song_->getChordPallet(), TChordPallet::kCount, song_->getChordProgress());
         if (key == "Phrase" && n == 2) {
             const auto slot = number(it[1]);
             const bool inLibrary = slot && ((*slot >= 0 && *slot < TSong::kLibraryEnd) ||
@@ -301,12 +302,14 @@ private:
         const auto id = number(it[2]);
         const auto root = number(it[3]);
         const auto shift = number(it[4]);
-        if (!step || !id || !root || !shift || *id < 0 || *id >= tableSize) return false;
+        const auto octave = it.size() > 5 ? number(it[5]) : std::optional<int>(0);
+        if (!step || !id || !root || !shift || !octave || *id < 0 || *id >= tableSize) return false;
         if (*step < 0 || *step >= progress.getStepCount()) return false;
         auto s = std::make_unique<Scene>(pallet);
         s->setID(static_cast<uint8_t>(*id));
         s->setRootID(*root);
         s->setShift(*shift);
+        s->setOctave(*octave);
         progress.setSceneAt(*step, std::move(s));
         return true;
     }

@@ -5,8 +5,9 @@
 //   Measure N,D                      one per measure, in order
 //   Length S                         the length of the per-step lists
 //   Text S,"..."                     one per text entry, ascending step
-//   Scale S,ID,ROOT,SHIFT            every placed scale scene, ascending step
-//   Chord S,ID,ROOT,SHIFT            every placed chord scene, ascending step
+//   Scale S,ID,ROOT,SHIFT[,OCTAVE]   every placed scale scene, ascending step
+//   Chord S,ID,ROOT,SHIFT[,OCTAVE]   every placed chord scene, ascending step (OCTAVE only when
+//                                    not 0: a transpose moved the root past the octave's edge)
 //   Phrase N / BeginPhrase / body / EndPhrase          one per filled library slot, ascending
 //   SequencerTrack CH,M1,M2 / BeginPhrase / body / EndPhrase
 //   ArrangerTrack "NAME",CH,M1,M2, then Scene S,INDEX  one block per track, in list order
