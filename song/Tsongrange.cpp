@@ -248,8 +248,7 @@ TRangeClip CopyRange(const TSong& song, const TSongRange& range)
             }
         } else {
             if (IsTrackRow(row.kind)) {
-                const TMidiTrack& track = *song.getTrack(
-                    TrackKindOf(row.kind), row.index);
+                const TMidiTrack& track = *song.getTrack(TrackKindOf(row.kind), row.index);
                 out.channel = track.GetChannel();
                 out.name = track.GetName();
             }
@@ -285,10 +284,7 @@ std::vector<std::optional<TRangeRow>> PasteTargets(const TSong& song, const TRan
     std::array<int, 6> added{};
     for (TRangeRowKind kind : {TRangeRowKind::Sequencer, TRangeRowKind::Arranger, TRangeRowKind::Rhythm})
         taken[static_cast<size_t>(kind)].assign(static_cast<size_t>(TrackCountOf(song, kind)), false);
-    const auto channelOf = [&](TRangeRowKind kind, int index) {
-        return song.getTrack(TrackKindOf(kind), index)
-            ->GetChannel();
-    };
+    const auto channelOf = [&](TRangeRowKind kind, int index) { return song.getTrack(TrackKindOf(kind), index)->GetChannel(); };
     // The fixed rows and those placed by the anchor first, so that the others take what is left.
     for (size_t i = 0; i < clip.rows.size(); ++i) {
         const TRangeClipRow& row = clip.rows[i];
@@ -511,8 +507,7 @@ std::optional<TRangeClip> Text2RangeClip(std::string_view text)
                     r.channel = num(2, 0, 15);
                     r.name = items[3];
                     try {
-                        CheckTrackName(TrackKindOf(r.source.kind),
-                                       r.name);
+                        CheckTrackName(TrackKindOf(r.source.kind), r.name);
                     } catch (const TQvErr&) {
                         return std::nullopt;
                     }
