@@ -563,12 +563,24 @@ std::optional<std::string> SongFileTooLarge(const TSong& song, long long maxByte
         return std::string("ソングが大きすぎるため、保存しても開けません（小節は") + num(SongMaxMeasures) +
                "まで、アレンジャトラックとリズムトラックはステップ数との積が" + num(static_cast<int>(SongMaxSceneEntries)) + "まで）。";
     if (fileSizeBound(song) <= maxBytes) return std::nullopt;
+    // The file's size piece by piece; a line of ASCII alone (most of a song) is its own bytes.
     long long bytes = 0;
-    std::string piece;
+    std::string line;
     songTextParts(song, [&](std::string& part) {
-        piece.clear();
-        appendFileBytes(piece, part);
-        bytes += static_cast<long long>(piece.size());
+        const std::string_view text = part;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view l = text.substr(start, end - start);
+            if (std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                bytes += static_cast<long long>(std::min(l.size(), SongFileLineMax)) + 2;
+            } else {
+                line.clear();
+                appendFileBytes(line, l);
+                bytes += static_cast<long long>(line.size());
+            }
+            start = end + 2;
+        }
     });
     if (bytes <= maxBytes) return std::nullopt;
     return "ソングファイルが" + megabytes(bytes) + "になり、開ける大きさ（" + megabytes(maxBytes) +
