@@ -515,7 +515,9 @@ long long fileSizeBound(const TSong& song) {
             const std::string text = Phrase2Text(TPhrase(nullptr, type));
             most = std::max<long long>(most, static_cast<long long>(std::count(text.begin(), text.end(), '\n')));
         }
-        return most + 8;  // the block's own lines, the listening line and room to spare
+        // An empty phrase leaves out its initial values (fewer lines than it writes) and rhythm
+        // tones; twice its lines, the tones, the block's own lines and the listening line cover them.
+        return 2 * most + TRhythmSet::Count + 8;
     }();
     const auto phrase = [&](const TPhrase& p) {
         long long bytes = phraseLines * kLine + static_cast<long long>(p.GetNoteTrack().size()) * kNoteLine;
