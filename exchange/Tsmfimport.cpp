@@ -37,11 +37,36 @@ std::string latin1ToUtf8(std::string_view s) {
     return out;
 }
 
+// Well-formed UTF-8: shortest forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        if (n == 4 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
+        uint32_t cp = c & (0x7F >> n);
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (t & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Other programs write UTF-8, Shift-JIS or a Latin code page: UTF-8 when the bytes are UTF-8, then
+// Shift-JIS when they are that, else Latin-1 (which every byte string is).
 std::string decodeText(std::string_view raw) {
+    if (isUtf8(raw)) return std::string(raw);
     const std::string utf8 = SjisToUtf8(raw);
     if (Utf8ToSjis(utf8) == raw) return utf8;
     return latin1ToUtf8(raw);
 }
+
+// Whether the song file (Shift-JIS) keeps the text as it is; what it cannot hold is saved as "?".
+bool storable(const std::string& utf8) { return SjisToUtf8(Utf8ToSjis(utf8)) == utf8; }
 
 // Line breaks, tabs and other control characters become blanks; at most `units` UTF-16 code units.
 std::string cleanText(const std::string& text, int units) {
@@ -278,6 +303,16 @@ private:
         return names;
     }
 
+    // A text event that labels its track rather than the music ("note track", "gchord track" at
+    // the track's start, as abc2midi writes), or the track's own name again.
+    bool isTrackLabel(const TSmfMeta& m, const std::string& text, const std::map<uint16_t, std::string>& names) const {
+        if (m.tick != 0) return false;
+        if (auto it = names.find(m.track); it != names.end() && it->second == text) return true;
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "track") == 0;
+    }
+
     void buildTracks() {
         std::map<uint32_t, TGroup> groups;  // by (track, channel)
         for (const TSmfNote& n : f_.notes) {
@@ -295,6 +330,8 @@ private:
             it->second.messages.push_back(&m);
         }
         const auto names = trackNames();
+        for (const auto& [track, name] : names)
+            if (!storable(name)) ++r_.unstorableTexts;
         std::map<uint16_t, int> channelsOfTrack;
         for (const auto& [key, g] : groups) ++channelsOfTrack[g.track];
         for (const auto& [key, g] : groups) {
@@ -450,13 +487,29 @@ private:
         for (const auto& [tick, bpm] : tempos) t.Add(singleMoment(tick, bpm));
     }
 
+    // Texts and markers go to free steps. Lyrics do not: lyric events, and in a karaoke file (one
+    // with an "@K" text) its text events, are counted and left out, as are karaoke tags ("@I...")
+    // and the fragments other files write as texts ("/Hel", "\\lo": a new line, a new verse).
     void buildTexts() {
+        const auto names = trackNames();
+        const bool karaoke = std::any_of(f_.metas.begin(), f_.metas.end(),
+                                         [](const TSmfMeta& m) { return m.type == 0x01 && m.data.rfind("@K", 0) == 0; });
         std::vector<const TSmfMeta*> metas;
-        for (const TSmfMeta& m : f_.metas)
+        for (const TSmfMeta& m : f_.metas) {
+            if (m.type == 0x05) ++r_.lyrics;
             if (m.type == 0x01 || m.type == 0x06) metas.push_back(&m);
+        }
         std::stable_sort(metas.begin(), metas.end(), [](const TSmfMeta* a, const TSmfMeta* b) { return a->tick < b->tick; });
         for (const TSmfMeta* m : metas) {
-            const std::string text = cleanText(decodeText(m->data), kMaxSongTextLength);
+            const std::string decoded = decodeText(m->data);
+            if (m->type == 0x01) {
+                if (isTrackLabel(*m, decoded, names) || (karaoke && !decoded.empty() && decoded[0] == '@')) continue;
+                if (karaoke || (!decoded.empty() && (decoded[0] == '/' || decoded[0] == '\\'))) {
+                    ++r_.lyrics;
+                    continue;
+                }
+            }
+            const std::string text = cleanText(decoded, kMaxSongTextLength);
             if (text.empty()) continue;
             const int64_t step = q_(m->tick) / kTicksPerStep;
             if (step >= song_.getStepCount() || song_.getText(static_cast<int>(step))) {
@@ -464,6 +517,7 @@ private:
                 continue;
             }
             song_.setText(static_cast<int>(step), text);
+            if (!storable(text)) ++r_.unstorableTexts;
         }
     }
 
@@ -497,7 +551,8 @@ TSongFileNotice errorNotice(const std::string& text) { return {text, SongFileErr
 
 bool TSmfImportReport::anythingToSay() const {
     return movedNotes || fittedSignatures || otherControllers || aftertouch || sysex || lateSetup || notesBeyondLimit ||
-           notesBeyondEnd || messagesBeyondLimit || channelsWithoutNotes || textsNotPlaced;
+           notesBeyondEnd || messagesBeyondLimit || channelsWithoutNotes || textsNotPlaced || lyrics || unstorableTexts ||
+           !tooLarge.empty();
 }
 
 std::string TSmfImportReport::Text() const {
@@ -524,7 +579,12 @@ std::string TSmfImportReport::Text() const {
     add(messagesBeyondLimit, "上限（メッセージ" + std::to_string(TSmfLimits{}.maxMessages) + "個）を越えたメッセージ");
     add(notesBeyondEnd, "ソングの長さの上限（" + std::to_string(SongMaxMeasures) + "小節）を越えた音符");
     add(textsNotPlaced, "空いたステップのないテキスト");
+    add(lyrics, "歌詞");
     if (!dropped.empty()) t += "\n読み込まなかったもの:" + dropped;
+    if (unstorableTexts)
+        t += "\nソングファイルに保存できない文字を含むテキストとトラック名" + std::to_string(unstorableTexts) +
+             "個は、保存するとその文字が「?」になります。";
+    if (!tooLarge.empty()) t += "\n" + tooLarge;
     return t;
 }
 
@@ -559,6 +619,7 @@ TSmfImportResult ImportSmfParsed(const TSmfFile& file, const TSmfImportOptions& 
     auto song = std::make_unique<TSong>();
     TSmfImportResult r;
     TSongBuilder(file, options, tones, *song, r.report).Build();
+    r.report.tooLarge = SongFileTooLarge(*song).value_or("");
     r.song = std::move(song);
     return r;
 }

@@ -11,13 +11,15 @@
 //   text needs, at least eight, at most SongMaxMeasures.
 // - Tempo events become tempo control changes on the first sequencer track (whole BPM, 30..280).
 // - One sequencer track per (file track, channel) that has notes, on that channel (the drums stay
-//   on channel 9), named from the track's name (Shift-JIS when it is valid Shift-JIS, else
-//   Latin-1). Expression 11, pan 10, modulation 1, brightness 74 and pitch bend become its
+//   on channel 9), named from the track's name (UTF-8 when it is valid UTF-8, else Shift-JIS when
+//   it is valid Shift-JIS, else Latin-1; so are texts). Expression 11, pan 10, modulation 1, brightness 74 and pitch bend become its
 //   control changes (the last of a kind at one tick wins); bank, program, volume, reverb, chorus,
 //   harmonic content, attack, release, portamento and its time, mono/poly and the pitch-bend
 //   range sent before the track's first note become the phrase's tone and initial values.
-// - Text and marker events become the texts of free steps.
-// - What cannot be kept is counted and reported in one message.
+// - Text and marker events become the texts of free steps; track labels and lyrics do not (the
+//   lyrics are counted). Texts and names that a song file cannot store are kept and counted.
+// - What cannot be kept is counted and reported in one message; so is a song too large for its
+//   file to open again.
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +57,13 @@ struct TSmfImportReport {
     int messagesBeyondLimit = 0;
     int channelsWithoutNotes = 0;  // messages of a track and channel without notes
     int textsNotPlaced = 0;
+    int lyrics = 0;  // lyric events and the lyric fragments written as texts, left out
+    // Texts and track names kept with characters that a song file (Shift-JIS) cannot hold.
+    int unstorableTexts = 0;
     THarmonySummary harmony;
+    // Why the song could not be saved and opened again (SongFileTooLarge), said at import, before
+    // any save; empty when it can.
+    std::string tooLarge;
 
     bool anythingToSay() const;
     // One message: what was read, then what moved and what was dropped.

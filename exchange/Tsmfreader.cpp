@@ -114,7 +114,7 @@ private:
         ++seq_;
         if (type == 0x2F) return true;
         switch (type) {
-        case 0x01: case 0x03: case 0x06: case 0x51: case 0x58: case 0x59:
+        case 0x01: case 0x03: case 0x05: case 0x06: case 0x51: case 0x58: case 0x59:
             if (f_.metas.size() < limits_.maxMetas) {
                 f_.metas.push_back({tick, track_, type, std::string(data)});
                 return false;

@@ -33,8 +33,8 @@ struct TSmfMessage {
     uint8_t data2;
 };
 
-// Meta events that a song can use: text 01, track name 03, marker 06, tempo 51, time signature
-// 58, key signature 59.
+// Meta events that a song can use or must count: text 01, track name 03, lyric 05 (counted),
+// marker 06, tempo 51, time signature 58, key signature 59.
 struct TSmfMeta {
     int64_t tick;
     uint16_t track;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/Tphrase.h"
+#include "platform/Tutf16.h"
 #include "model/Tqverr.h"
 #include "model/Ttonelookup.h"
 #include "platform/Tdecimal.h"
@@ -258,7 +259,7 @@ int16_t word(const std::string& item) { return static_cast<int16_t>(value(item))
 const std::unordered_map<std::string, TLineAction>& propertyActions() {
     using I = const std::vector<std::string>&;
     static const std::unordered_map<std::string, TLineAction> actions = {
-        {"Name", [](TPhrase& p, I it) { p.SetName(it[1]); }},
+        {"Name", [](TPhrase& p, I it) { p.SetName(BlankControls(it[1])); }},
         // Only the three phrase types exist; anything else would leave the editors without a kind.
         {"Type", [](TPhrase& p, I it) {
              const int32_t type = value(it[1]);

@@ -27,6 +27,11 @@ void TToneBitsScene::setShift(int shift) {
     shift_ = static_cast<int8_t>(shift);
 }
 
+void TToneBitsScene::setOctave(int octave) {
+    if (octave < kSceneOctaveMin || octave > kSceneOctaveMax) throw TQvErr("TToneBitsScene::setOctave", 1);
+    octave_ = static_cast<int8_t>(octave);
+}
+
 bool TToneBitsScene::hasNote(int n) const {
     if (getBits() == 0) return false;
     // Pitch class relative to the root; floored, so notes below 0 keep their pitch class.
@@ -70,6 +75,6 @@ int TToneBitsScene::getNoteNumber(int degree, int octave) const {
     // Counting starts one octave below the degree-0 root, so degrees down to -countTones exist.
     const int64_t n = int64_t{count} + degree + shift_;
     if (n < 0 || count == 0) return -1;
-    const int64_t k = int64_t{12} * octave + rootID_ + 12 * (n / count) + offsets[static_cast<size_t>(n % count)];
+    const int64_t k = int64_t{12} * (octave + octave_) + rootID_ + 12 * (n / count) + offsets[static_cast<size_t>(n % count)];
     return k < 0 || k > 127 ? -1 : static_cast<int>(k);
 }

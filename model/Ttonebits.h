@@ -25,7 +25,9 @@ private:
     std::string name_;
 };
 
-// A table entry placed in music: id of the entry, root pitch class and a degree shift.
+// A table entry placed in music: id of the entry, root pitch class, a degree shift and an octave.
+// The octave keeps transposed music where it was heard: a root moved past B (or below C) wraps to
+// the other end of 0..11, and the octave moves its notes back by whole octaves.
 // TScaleScene and TChordScene supply the set; the base supplies none and reads as empty.
 class TToneBitsScene {
 public:
@@ -43,6 +45,9 @@ public:
     int getRootID() const { return rootID_; }
     void setShift(int shift);  // -4..4
     int8_t getShift() const { return shift_; }
+    void setOctave(int octave);  // kSceneOctaveMin..kSceneOctaveMax
+    int8_t getOctave() const { return octave_; }
+    static constexpr int kSceneOctaveMin = -10, kSceneOctaveMax = 10;
 
     // Membership of an absolute pitch class or MIDI note number.
     bool hasNote(int n) const;
@@ -52,7 +57,8 @@ public:
     // Members whose absolute pitch class is set in `mask` (bit 0 = C).
     int countTonesIn(uint16_t mask) const;
     // The MIDI note of a degree counted from the root of `octave` + 1 (degree 0 at octave 4 on
-    // root C is 60), moved by the shift; -1 when there is no such note in 0..127.
+    // root C is 60), moved by the shift and the scene's octave; -1 when there is no such note in
+    // 0..127.
     int getNoteNumber(int degree, int octave) const;
 
 protected:
@@ -64,6 +70,7 @@ private:
     uint8_t id_ = 0;
     uint8_t rootID_ = 0;
     int8_t shift_ = 0;
+    int8_t octave_ = 0;
 };
 
 // A list of steps (eighth notes of song time), each empty or owning the scene placed there.

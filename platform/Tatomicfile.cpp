@@ -24,12 +24,23 @@ bool fail(std::string* why, std::string text) {
     return false;
 }
 
-// The file that saving replaces: the path itself, or what a symbolic link at the path names.
+// The file that saving replaces: the path itself, or what a symbolic link at the path names,
+// through a chain of links, also when it does not exist yet (a dangling link is written through
+// to the file it names, as a link to an existing file is). A chain that does not end (a loop)
+// leaves a link, which Open refuses.
+constexpr int kMostLinks = 40;  // the system's own limit (ELOOP)
+
 std::string resolveTarget(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved.string();
+    fs::path p = path;
+    for (int hops = 0; hops < kMostLinks && fs::is_symlink(p, ec); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return p.string();
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    if (fs::is_symlink(p, ec)) return p.string();
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    return ec ? p.string() : resolved.string();
 }
 
 // "FOLDER/.NAME.qvpart.PID.XXXXXX": hidden, beside the target, so that the rename stays on one
@@ -128,6 +139,8 @@ TAtomicFile::~TAtomicFile() { Abandon(); }
 bool TAtomicFile::Open(std::string* why) {
     Abandon();
     target_ = resolveTarget(path_);
+    std::error_code ec;
+    if (fs::is_symlink(target_, ec)) return fail(why, errorText(ELOOP));
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return fail(why, "not a regular file");

@@ -28,7 +28,8 @@ std::string WriteFailureText(const std::string& path, const std::string& why);
 const TAtomicFileOps& SystemAtomicFileOps();
 
 // Writes `bytes` as the whole content of `path`. A symbolic link is followed, so the file it names
-// is replaced and the link stays; a target that exists but is not a regular file (a folder, a
+// is replaced (or made, when the link names no file yet) and the link stays; a loop of links is
+// refused; a target that exists but is not a regular file (a folder, a
 // device) is refused. A new file gets the permissions a newly created file gets; a replaced file
 // keeps its own. Answers true when the file holds the bytes; otherwise false, with the reason (the
 // system's error text) in `why`.

@@ -8,3 +8,13 @@ int Utf16Length(const std::string& text) {
     }
     return units;
 }
+
+std::string BlankControls(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
+    }
+    return out;
+}

@@ -22,7 +22,8 @@ const TToneBitsScene* phraseTestScene(const TPhrase& phrase) {
 TSceneNotes::TTable& TSceneNotes::tableOf(const TToneBitsScene& scene) {
     if (&scene == scene_) return *table_;
     const uint32_t key = uint32_t{scene.getBits()} << 8 | static_cast<uint32_t>(scene.getRootID()) << 4 |
-                         static_cast<uint32_t>(scene.getShift() + 4);
+                         static_cast<uint32_t>(scene.getShift() + 4) |
+                         static_cast<uint32_t>(scene.getOctave() - TToneBitsScene::kSceneOctaveMin) << 20;
     std::unique_ptr<TTable>& table = tables_[key];
     if (!table) {
         if (tables_.size() > kMostTables) {

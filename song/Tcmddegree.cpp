@@ -38,7 +38,7 @@ std::vector<TSegment> segmentsOf(const TSong& song, int measures) {
 // The degree whose realisation against `scene` at `octave` is `key`, or none.
 std::optional<int> degreeOf(const TToneBitsScene& scene, int key, int octave) {
     if (!scene.hasNote(key)) return std::nullopt;
-    const int from = 12 * octave + scene.getRootID();
+    const int from = 12 * (octave + scene.getOctave()) + scene.getRootID();
     if (key < from) return std::nullopt;
     int n = 0;
     for (int k = from; k < key; ++k) n += scene.hasNote(k);

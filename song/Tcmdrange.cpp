@@ -1,6 +1,7 @@
 #include "song/Tcmdrange.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "model/Globalvalue.h"
@@ -56,22 +57,69 @@ bool PasteRunsPastEnd(const TSong& song, const TRangeClip& clip, int step)
     return step + clip.steps > song.getStepCount();
 }
 
+namespace {
+
+// Grows the song for the clip when asked, then pastes it.
+void PasteStep(TSong& s, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor, bool grow)
+{
+    if (grow && PasteRunsPastEnd(s, clip, step)) {
+        const TMeasure last = s.getMeasure(s.getMeasureCount() - 1);
+        while (s.getTotalEighths() < step + clip.steps) {
+            if (s.getMeasureCount() >= kMaxMeasures) throw TQvErr("TCmdRangePaste::TCmdRangePaste", 2, "ソングの小節数は9999までです");
+            s.addMeasure(last);
+        }
+        s.setLength(s.getTotalEighths());
+    }
+    PasteClip(s, clip, step, anchor);
+}
+
+}  // namespace
+
 TCmdRangePaste::TCmdRangePaste(TSong* song, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor, bool grow)
-    : TCmdSongState(song, kDescRangePaste)
+    : TCmdSongState(song, kDescRangePaste), notice_(PasteNotice(*song, clip, anchor))
 {
     if (step < 0 || step >= std::max(song->getStepCount(), 1)) throw TQvErr("TCmdRangePaste::TCmdRangePaste", 1);
-    Prepare(false, [&](TSong& s) {
-        if (grow && PasteRunsPastEnd(s, clip, step)) {
-            const TMeasure last = s.getMeasure(s.getMeasureCount() - 1);
-            while (s.getTotalEighths() < step + clip.steps) {
-                if (s.getMeasureCount() >= kMaxMeasures)
-                    throw TQvErr("TCmdRangePaste::TCmdRangePaste", 2, "ソングの小節数は9999までです");
-                s.addMeasure(last);
-            }
-            s.setLength(s.getTotalEighths());
-        }
-        PasteClip(s, clip, step, anchor);
-    });
+    // The states before and after hold the new tracks (empty before); they are in the song only
+    // while the paste is.
+    std::array<int, 3> counts{};
+    for (int k = 0; k < 3; ++k) counts[static_cast<size_t>(k)] = song->getTrackCount(static_cast<TTrackKind>(k));
+    AddPasteTracks(*song, clip, anchor);
+    for (int k = 0; k < 3; ++k) {
+        const TTrackKind kind = static_cast<TTrackKind>(k);
+        for (int i = counts[static_cast<size_t>(k)]; i < song->getTrackCount(kind); ++i) added_.emplace_back(kind, nullptr);
+    }
+    try {
+        Prepare(false, [&](TSong& s) { PasteStep(s, clip, step, anchor, grow); });
+    } catch (...) {
+        TakeTracksOut();
+        throw;
+    }
+    TakeTracksOut();
+}
+
+TCmdRangePaste::~TCmdRangePaste() = default;
+
+void TCmdRangePaste::AddTracks()
+{
+    for (auto& [kind, track] : added_) song_->insertTrack(kind, song_->getTrackCount(kind), std::move(track));
+}
+
+void TCmdRangePaste::TakeTracksOut()
+{
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it) it->second = song_->removeTrack(it->first, song_->getTrackCount(it->first) - 1);
+}
+
+void TCmdRangePaste::Execute()
+{
+    AddTracks();
+    TCmdSongState::Execute();
+}
+
+void TCmdRangePaste::Undo()
+{
+    TCmdSongState::Undo();
+    TakeTracksOut();
+    song_->Notify();
 }
 
 TCmdMeaDuplicate::TCmdMeaDuplicate(TSong* song, int first, int count)
@@ -107,7 +155,7 @@ TCmdMeaDuplicate::TCmdMeaDuplicate(TSong* song, int first, int count)
 }
 
 TCmdTranspose::TCmdTranspose(TSong* song, const TSongRange& range, int semitones)
-    : TCmdSongState(song, TransposeName(semitones))
+    : TCmdSongState(song, TransposeName(semitones)), leftAlone_(TransposeLeftAlone(*song, range))
 {
     Prepare(true, [&](TSong& s) {
         for (const auto& [from, to] : TransposeRange(s, range, semitones)) {

@@ -6,8 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "song/Tcommand.h"
+#include "song/Tmiditrack.h"
 #include "song/Tsongrange.h"
 
 class TSong;
@@ -52,9 +55,22 @@ public:
 // Pastes a clip at a step with the cursor's row as anchor (PasteClip). A clip that runs past the
 // song's end adds measures of the last measure's signature when `grow` is set (up to kMaxMeasures)
 // and is cut at the end otherwise.
+// The tracks the paste needs (AddPasteTracks) are added by Execute and taken out by Undo.
 class TCmdRangePaste : public TCmdSongState {
 public:
     TCmdRangePaste(TSong* song, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor, bool grow);
+    ~TCmdRangePaste() override;
+    void Execute() override;
+    void Undo() override;
+    // What it left out and the tracks it added (PasteNotice); empty when neither.
+    const std::string& Notice() const { return notice_; }
+
+private:
+    void AddTracks();
+    void TakeTracksOut();
+
+    std::string notice_;
+    std::vector<std::pair<TTrackKind, std::unique_ptr<TMidiTrack>>> added_;  // while out of the song
 };
 // Whether pasting the clip at the step runs past the song's end.
 bool PasteRunsPastEnd(const TSong& song, const TRangeClip& clip, int step);
@@ -76,9 +92,11 @@ public:
     TCmdTranspose(TSong* song, const TSongRange& range, int semitones);
     // "フレーズ(03)を(07)にコピーして移調しました" for each copy, lines joined; empty when none.
     const std::string& CopiedNotice() const { return copied_; }
+    // The chord- and scale-tone phrases it left alone and why (TransposeLeftAlone); empty when none.
+    const std::string& LeftAloneNotice() const { return leftAlone_; }
 
 private:
-    std::string copied_;
+    std::string copied_, leftAlone_;
 };
 // "移調(+5)", "移調(-3)".
 std::string TransposeName(int semitones);

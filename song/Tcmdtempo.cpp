@@ -15,6 +15,25 @@ bool InStep(const TCCMoment& m, int step)
 }
 }  // namespace
 
+TTempoInForce SongTempoAt(const TSong& song, int64_t tick)
+{
+    TTempoInForce inForce;
+    int64_t at = -1;
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TCCTrack moments = song.getSequencerTrack(i)->GetPhrase()->GetCCTrack(CCKindTempo).Expand(tick);
+        for (auto m = moments.end(); m != moments.begin();) {
+            --m;
+            if (m->position > tick) continue;
+            if (m->position >= at) {
+                at = m->position;
+                inForce = {std::clamp<int>(m->value, kTempoMin, kTempoMax), i};
+            }
+            break;
+        }
+    }
+    return inForce;
+}
+
 TCmdTempo::TCmdTempo(TSong* song, int step, int tempo) : song_(song), step_(step), tempo_(tempo)
 {
     if ((tempo != -1 && (tempo < kTempoMin || tempo > kTempoMax)) || step < 0 || step >= song->getTotalEighths())

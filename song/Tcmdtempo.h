@@ -13,6 +13,17 @@ class TSong;
 
 inline constexpr int kTempoMin = 30;
 inline constexpr int kTempoMax = 280;
+inline constexpr int kTempoDefault = 120;
+
+// The tempo in force at a tick: the last value the sequencer tracks' tempo moments (ramps at
+// their sounded steps) set at or before it, a later track's winning at one tick, within
+// kTempoMin..kTempoMax; kTempoDefault before any. `track` is the sequencer track that set it, -1
+// for none.
+struct TTempoInForce {
+    int tempo = kTempoDefault;
+    int track = -1;
+};
+TTempoInForce SongTempoAt(const TSong& song, int64_t tick);
 
 // Sets the tempo at a step (tempo kTempoMin..kTempoMax) or removes it (tempo -1): every tempo
 // moment that starts in the step's ticks on any sequencer track is removed, and a set puts one

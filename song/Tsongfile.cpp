@@ -1,6 +1,8 @@
 #include "song/Tsongfile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/Tdecimal.h"
 #include "platform/Tlinereader.h"
 #include "platform/Tsjis.h"
+#include "platform/Tutf16.h"
 #include "song/Tsong.h"
 
 namespace {
@@ -59,7 +62,8 @@ void writeScenes(std::string& out, const char* key, const Progress& progress) {
     for (int step = 0; step < progress.getStepCount(); ++step)
         if (const auto* scene = progress.getSceneAt(step))
             out += std::string(key) + " " + num(step) + "," + num(scene->getID()) + "," + num(scene->getRootID()) +
-                   "," + num(scene->getShift()) + "\r\n";
+                   "," + num(scene->getShift()) +
+                   (scene->getOctave() != 0 ? "," + num(scene->getOctave()) : std::string()) + "\r\n";
 }
 
 void writePhraseBlock(std::string& out, const std::string& headerLine, const TPhrase& phrase) {
@@ -205,11 +209,11 @@ private:
         if (key == "Text" && n == 3) {
             const auto step = number(it[1]);
             if (!step || *step < 0 || *step >= song_->getStepCount()) return false;
-            song_->setText(*step, it[2]);
+            song_->setText(*step, BlankControls(it[2]));
             return true;
         }
-        if (key == "Scale" && n == 5) return scene<TScaleScene>(it, song_->getScalePallet(), TScalePallet::kCount, song_->getScaleProgress());
-        if (key == "Chord" && n == 5) return scene<TChordScene>(it, song_->getChordPallet(), TChordPallet::kCount, song_->getChordProgress());
+        if (key == "Scale" && (n == 5 || n == 6)) return scene<TScaleScene>(it, song_->getScalePallet(), TScalePallet::kCount, song_->getScaleProgress());
+        if (key == "Chord" && (n == 5 || n == 6)) return scene<TChordScene>(it, song_->getChordPallet(), TChordPallet::kCount, song_->getChordProgress());
         if (key == "Phrase" && n == 2) {
             const auto slot = number(it[1]);
             const bool inLibrary = slot && ((*slot >= 0 && *slot < TSong::kLibraryEnd) ||
@@ -234,14 +238,14 @@ private:
             if (key == "ArrangerTrack") {
                 auto track = trackHeader<TArrangerTrack>(it, 2);
                 if (!track) return false;
-                track->SetName(it[1]);
+                track->SetName(BlankControls(it[1]));
                 arranger_ = song_->addArrangerTrack(std::move(track));
                 lastTrack_ = arranger_;
                 sceneTrack_ = SceneTrack::Arranger;
             } else {
                 auto track = trackHeader<TRhythmTrack>(it, 2);
                 if (!track) return false;
-                track->SetName(it[1]);
+                track->SetName(BlankControls(it[1]));
                 rhythm_ = song_->addRhythmTrack(std::move(track));
                 lastTrack_ = rhythm_;
                 sceneTrack_ = SceneTrack::Rhythm;
@@ -301,12 +305,14 @@ private:
         const auto id = number(it[2]);
         const auto root = number(it[3]);
         const auto shift = number(it[4]);
-        if (!step || !id || !root || !shift || *id < 0 || *id >= tableSize) return false;
+        const auto octave = it.size() > 5 ? number(it[5]) : std::optional<int>(0);
+        if (!step || !id || !root || !shift || !octave || *id < 0 || *id >= tableSize) return false;
         if (*step < 0 || *step >= progress.getStepCount()) return false;
         auto s = std::make_unique<Scene>(pallet);
         s->setID(static_cast<uint8_t>(*id));
         s->setRootID(*root);
         s->setShift(*shift);
+        s->setOctave(*octave);
         progress.setSceneAt(*step, std::move(s));
         return true;
     }
@@ -440,8 +446,16 @@ void MakeNewSong(TSong& song) {
     song.SetModified(false);
 }
 
-std::string Song2Text(const TSong& song) {
+namespace {
+
+// The file's text in pieces (a few lines, a phrase block, a track), each handed to `part` whole,
+// so that its size can be counted without holding the whole file.
+void songTextParts(const TSong& song, const std::function<void(std::string&)>& part) {
     std::string out = std::string(kFileHeaderLine) + "\r\n" + EditorLine + "\r\n" + BeginSongLine + "\r\n";
+    const auto flush = [&] {
+        part(out);
+        out.clear();
+    };
     for (int i = 0; i < song.getMeasureCount(); ++i) {
         const TMeasure m = song.getMeasure(i);
         out += "Measure " + num(m.getNumerator()) + "," + num(m.getDenominator()) + "\r\n";
@@ -451,35 +465,128 @@ std::string Song2Text(const TSong& song) {
         if (const auto text = song.getText(step)) out += "Text " + num(step) + "," + QuoteItem(oneLine(*text)) + "\r\n";
     writeScenes(out, "Scale", song.getScaleProgress());
     writeScenes(out, "Chord", song.getChordProgress());
-    for (int number = 0; number < TSong::kLibraryEnd; ++number)
-        if (const TPhrase* p = song.GetPhrase(number)) writePhraseBlock(out, "Phrase " + num(number), *p);
-    for (int number = TSong::kRhythmBase; number < TSong::kRhythmEnd; ++number)
-        if (const TPhrase* p = song.GetPhrase(number)) writePhraseBlock(out, "Phrase " + num(number), *p);
+    flush();
+    const auto phraseBlock = [&](int number) {
+        if (const TPhrase* p = song.GetPhrase(number)) {
+            writePhraseBlock(out, "Phrase " + num(number), *p);
+            flush();
+        }
+    };
+    for (int number = 0; number < TSong::kLibraryEnd; ++number) phraseBlock(number);
+    for (int number = TSong::kRhythmBase; number < TSong::kRhythmEnd; ++number) phraseBlock(number);
     for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
         const TSequencerTrack& t = *song.getSequencerTrack(i);
         writePhraseBlock(out,
                          "SequencerTrack " + num(t.GetChannel()) + "," + num(t.GetFirstMark()) + "," + num(t.GetSecondMark()),
                          *t.GetPhrase());
         writeListening(out, t);
+        flush();
     }
-    for (int i = 0; i < song.getArrangerTrackCount(); ++i) writeSceneTrack(out, "ArrangerTrack", *song.getArrangerTrack(i));
-    for (int i = 0; i < song.getRhythmTrackCount(); ++i) writeSceneTrack(out, "RhythmTrack", *song.getRhythmTrack(i));
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i) {
+        writeSceneTrack(out, "ArrangerTrack", *song.getArrangerTrack(i));
+        flush();
+    }
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i) {
+        writeSceneTrack(out, "RhythmTrack", *song.getRhythmTrack(i));
+        flush();
+    }
     out += std::string(EndSongLine) + "\r\n";
+    flush();
+}
+
+// A piece of the text as the file's bytes: each line in Shift-JIS, shortened to the longest line.
+void appendFileBytes(std::string& out, std::string_view text) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        out += SjisPrefix(Utf8ToSjis(text.substr(start, end - start)), SongFileLineMax);
+        out += "\r\n";
+        start = end + 2;
+    }
+}
+
+// More than the file's size can be, from counts alone: every line at its longest (a note or
+// control change line at its widest numbers, any other line at the longest line the file holds).
+long long fileSizeBound(const TSong& song) {
+    constexpr long long kLine = SongFileLineMax + 2, kNoteLine = 48, kCCLine = 80;
+    static const long long phraseLines = [] {
+        long long most = 0;
+        for (int type : {TPhrase::TypePhrase, TPhrase::TypeRhythm, TPhrase::TypeSequence}) {
+            const std::string text = Phrase2Text(TPhrase(nullptr, type));
+            most = std::max<long long>(most, static_cast<long long>(std::count(text.begin(), text.end(), '\n')));
+        }
+        // An empty phrase leaves out its initial values (fewer lines than it writes) and rhythm
+        // tones; twice its lines, the tones, the block's own lines and the listening line cover them.
+        return 2 * most + TRhythmSet::Count + 8;
+    }();
+    const auto phrase = [&](const TPhrase& p) {
+        long long bytes = phraseLines * kLine + static_cast<long long>(p.GetNoteTrack().size()) * kNoteLine;
+        for (int k = 0; k < TPhrase::CCKindCount; ++k) bytes += static_cast<long long>(p.GetCCTrack(k).size()) * kCCLine;
+        return bytes;
+    };
+    long long bytes = 8 * kLine + static_cast<long long>(song.getMeasureCount()) * 24;
+    for (int step = 0; step < song.getStepCount(); ++step) {
+        bytes += song.getText(step) ? kLine : 0;
+        bytes += (song.getScaleProgress().getSceneAt(step) ? 48 : 0) + (song.getChordProgress().getSceneAt(step) ? 48 : 0);
+    }
+    for (int number = 0; number < TSong::kRhythmEnd; ++number)
+        if (const TPhrase* p = TSong::IsLibraryPhrase(number) || TSong::IsRhythmPhrase(number) ? song.GetPhrase(number) : nullptr)
+            bytes += phrase(*p);
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) bytes += phrase(*song.getSequencerTrack(i)->GetPhrase());
+    const long long sceneTracks = song.getArrangerTrackCount() + song.getRhythmTrackCount();
+    bytes += sceneTracks * 2 * kLine;
+    for (int i = 0; i < song.getArrangerTrackCount(); ++i)
+        for (int step = 0; step < song.getArrangerTrack(i)->GetStepCount(); ++step) bytes += song.getArrangerTrack(i)->GetScene(step) ? 24 : 0;
+    for (int i = 0; i < song.getRhythmTrackCount(); ++i)
+        for (int step = 0; step < song.getRhythmTrack(i)->GetStepCount(); ++step) bytes += song.getRhythmTrack(i)->GetScene(step) ? 24 : 0;
+    return bytes;
+}
+
+std::string megabytes(long long bytes) { return num(static_cast<int>((bytes + (1 << 20) - 1) >> 20)) + "MB"; }
+
+}  // namespace
+
+std::string Song2Text(const TSong& song) {
+    std::string out;
+    songTextParts(song, [&](std::string& part) { out += part; });
     return out;
 }
 
 std::string SongFileBytes(const TSong& song) {
-    const std::string text = Song2Text(song);
     std::string out;
-    out.reserve(text.size());
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        out += SjisPrefix(Utf8ToSjis(std::string_view(text).substr(start, end - start)), SongFileLineMax);
-        out += "\r\n";
-        start = end + 2;
-    }
+    songTextParts(song, [&](std::string& part) { appendFileBytes(out, part); });
     return out;
+}
+
+std::optional<std::string> SongFileTooLarge(const TSong& song, long long maxBytes) {
+    const long long sceneTracks = song.getArrangerTrackCount() + song.getRhythmTrackCount();
+    if (song.getMeasureCount() > SongMaxMeasures || song.getStepCount() > SongMaxSteps ||
+        sceneTracks * song.getStepCount() > SongMaxSceneEntries)
+        return std::string("ソングが大きすぎるため、保存しても開けません（小節は") + num(SongMaxMeasures) +
+               "まで、アレンジャトラックとリズムトラックはステップ数との積が" + num(static_cast<int>(SongMaxSceneEntries)) + "まで）。";
+    if (fileSizeBound(song) <= maxBytes) return std::nullopt;
+    // The file's size piece by piece; a line of ASCII alone (most of a song) is its own bytes.
+    long long bytes = 0;
+    std::string line;
+    songTextParts(song, [&](std::string& part) {
+        const std::string_view text = part;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view l = text.substr(start, end - start);
+            if (std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                bytes += static_cast<long long>(std::min(l.size(), SongFileLineMax)) + 2;
+            } else {
+                line.clear();
+                appendFileBytes(line, l);
+                bytes += static_cast<long long>(line.size());
+            }
+            start = end + 2;
+        }
+    });
+    if (bytes <= maxBytes) return std::nullopt;
+    return "ソングファイルが" + megabytes(bytes) + "になり、開ける大きさ（" + megabytes(maxBytes) +
+           "まで）を越えるため保存できません。";
 }
 
 std::optional<TSongFileNotice> TSongReadResult::SkippedNotice() const {
@@ -588,6 +695,9 @@ TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLo
 }
 
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song) {
+    // A file that the reader would refuse is not written: a song saved must open again.
+    if (std::optional<std::string> tooLarge = SongFileTooLarge(song))
+        return TSongFileNotice{WriteFailureText(path, *tooLarge), SongFileErrorCaption};
     std::string why;
     if (WriteFileAtomically(path, SongFileBytes(song), &why)) return std::nullopt;
     return TSongFileNotice{WriteFailureText(path, why), SongFileErrorCaption};

@@ -5,8 +5,9 @@
 //   Measure N,D                      one per measure, in order
 //   Length S                         the length of the per-step lists
 //   Text S,"..."                     one per text entry, ascending step
-//   Scale S,ID,ROOT,SHIFT            every placed scale scene, ascending step
-//   Chord S,ID,ROOT,SHIFT            every placed chord scene, ascending step
+//   Scale S,ID,ROOT,SHIFT[,OCTAVE]   every placed scale scene, ascending step
+//   Chord S,ID,ROOT,SHIFT[,OCTAVE]   every placed chord scene, ascending step (OCTAVE only when
+//                                    not 0: a transpose moved the root past the octave's edge)
 //   Phrase N / BeginPhrase / body / EndPhrase          one per filled library slot, ascending
 //   SequencerTrack CH,M1,M2 / BeginPhrase / body / EndPhrase
 //   ArrangerTrack "NAME",CH,M1,M2, then Scene S,INDEX  one block per track, in list order
@@ -123,7 +124,14 @@ TSongReadResult LoadSongBytes(std::string bytes, TSong& song, const TToneLookup*
 // The same from a file.
 TSongReadResult LoadSongFile(const std::string& path, TSong& song, const TToneLookup* tones);
 
+// Why the song's file could not be opened again, or none: a song past the reader's bounds (its
+// measures, steps or scene lists) or a file larger than `maxBytes` (the reader's bound), with the
+// size it would have ("ソングファイルが608MBになり、開ける大きさ（256MBまで）を越えるため保存できません。").
+// Counts first; the file's bytes are counted piece by piece only when the counts leave it in doubt.
+std::optional<std::string> SongFileTooLarge(const TSong& song, long long maxBytes = SongFileMaxBytes);
+
 // Writes the song through a temporary file renamed over the target, so a failed save leaves the
-// old file byte for byte. Answers none when the file was written, else "[path]に書き込めませんでした。"
+// old file byte for byte. A song whose file would not open again (SongFileTooLarge) is refused
+// with that reason, before anything is written. Answers none when the file was written, else "[path]に書き込めませんでした。"
 // and the reason on the next line (WriteFailureText), with the caption "エラー".
 std::optional<TSongFileNotice> WriteSongFile(const std::string& path, const TSong& song);

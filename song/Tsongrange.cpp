@@ -2,21 +2,30 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 
 #include "model/Globalvalue.h"
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
+#include "song/Tcmdstructure.h"
+#include "song/Tcmdtempo.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
 #include "song/Tsonginput.h"
 
 namespace {
 
+constexpr int kDrumChannel = 9;
 constexpr const char* kRowNames[] = {"Text", "Scale", "Chord", "Sequencer", "Arranger", "Rhythm"};
 
 bool IsTrackRow(TRangeRowKind kind) { return kind >= TRangeRowKind::Sequencer; }
+
+TTrackKind TrackKindOf(TRangeRowKind kind)
+{
+    return static_cast<TTrackKind>(static_cast<int>(kind) - static_cast<int>(TRangeRowKind::Sequencer));
+}
 
 int TrackCountOf(const TSong& song, TRangeRowKind kind)
 {
@@ -35,6 +44,8 @@ struct SceneRow {
     TSceneValue none;
     std::function<std::optional<TSceneValue>(int)> at;
     std::function<void(int, std::optional<TSceneValue>)> set;
+    // Whether a scene still sounds `steps` after its own step (none: always, as a scale or chord).
+    std::function<bool(const TSceneValue&, int)> sounds;
 
     TSceneValue InForce(int step) const
     {
@@ -42,12 +53,20 @@ struct SceneRow {
             if (auto v = at(s)) return *v;
         return none;
     }
+    // What sounds at `step`: the scene in force, or `none` once its phrase has played to its end
+    // (a phrase that does not loop is over then, and placing it again would play it again).
+    TSceneValue Sounding(int step) const
+    {
+        for (int s = std::min(step, length - 1); s >= 0; --s)
+            if (auto v = at(s)) return !sounds || sounds(*v, step - s) ? *v : none;
+        return none;
+    }
 };
 
 template <class TScene>
 TSceneValue ValueOf(const TScene& scene)
 {
-    return {scene.getID(), scene.getRootID(), scene.getShift()};
+    return {scene.getID(), scene.getRootID(), scene.getShift(), scene.getOctave()};
 }
 
 template <class TScene, class TProgress, class TPallet>
@@ -67,14 +86,24 @@ SceneRow ProgressRow(TProgress& progress, const TScene& defaultScene, const TPal
             scene->setID(static_cast<uint8_t>(v->id));
             scene->setRootID(v->root);
             scene->setShift(v->shift);
+            scene->setOctave(v->octave);
         }
         progress.setSceneAt(s, std::move(scene));
     };
     return row;
 }
 
+// Whether the phrase still sounds `steps` after its scene: a looping phrase sounds on, one that
+// plays once until its sounding end, a missing one never.
+bool PhraseSounds(const TPhrase* phrase, int steps)
+{
+    if (!phrase) return false;
+    if (phrase->GetLoop() && int64_t{phrase->MeasureTicks()} * phrase->GetMeasureCnt() > 0) return true;
+    return int64_t{steps} * kTicksPerStep < phrase->SoundingEnd();
+}
+
 template <class TTrack>
-SceneRow TrackRow(TTrack& track, int noneIndex)
+SceneRow TrackRow(TTrack& track, int noneIndex, std::function<const TPhrase*(int)> phraseOf)
 {
     using TScene = std::remove_pointer_t<decltype(track.GetScene(0))>;
     SceneRow row;
@@ -87,6 +116,7 @@ SceneRow TrackRow(TTrack& track, int noneIndex)
     row.set = [&track](int s, std::optional<TSceneValue> v) {
         track.SetScene(s, v ? std::make_unique<TScene>(static_cast<uint8_t>(v->id)) : nullptr);
     };
+    row.sounds = [phraseOf = std::move(phraseOf)](const TSceneValue& v, int steps) { return PhraseSounds(phraseOf(v.id), steps); };
     return row;
 }
 
@@ -99,8 +129,15 @@ SceneRow ScenesOf(const TSong& constSong, TRangeRow row)
         return ProgressRow<TScaleScene>(song.getScaleProgress(), song.getDefaultScaleScene(), song.getScalePallet());
     case TRangeRowKind::Chord:
         return ProgressRow<TChordScene>(song.getChordProgress(), song.getDefaultChordScene(), song.getChordPallet());
-    case TRangeRowKind::Arranger: return TrackRow(*song.getArrangerTrack(row.index), TSong::kLibraryEnd);
-    default: return TrackRow(*song.getRhythmTrack(row.index), TSong::kRhythmEnd - TSong::kRhythmBase);
+    case TRangeRowKind::Arranger:
+        return TrackRow(*song.getArrangerTrack(row.index), TSong::kLibraryEnd, [&constSong](int index) {
+            return TSong::IsLibraryPhrase(index) ? constSong.GetPhrase(index) : nullptr;
+        });
+    default:
+        return TrackRow(*song.getRhythmTrack(row.index), TSong::kRhythmEnd - TSong::kRhythmBase, [&constSong](int index) {
+            return index >= 0 && index < TSong::kRhythmEnd - TSong::kRhythmBase ? constSong.GetPhrase(TSong::kRhythmBase + index)
+                                                                                : nullptr;
+        });
     }
 }
 
@@ -153,9 +190,9 @@ void ClearSteps(TSong& song, TRangeRow row, int first, int end)
         SceneRow scenes = ScenesOf(song, row);
         end = std::min(end, scenes.length);
         if (first >= end) return;
-        const TSceneValue after = scenes.InForce(end);
+        const TSceneValue after = scenes.Sounding(end);
         for (int s = first; s < end; ++s) scenes.set(s, std::nullopt);
-        if (end < scenes.length && !scenes.at(end) && scenes.InForce(end) != after) scenes.set(end, after);
+        if (end < scenes.length && !scenes.at(end) && scenes.Sounding(end) != after) scenes.set(end, after);
     }
 }
 
@@ -192,6 +229,8 @@ TRangeClip CopyRange(const TSong& song, const TSongRange& range)
                 if (auto t = song.getText(s)) out.texts.emplace_back(s - first, *t);
         } else if (row.kind == TRangeRowKind::Sequencer) {
             const TPhrase& phrase = *song.getSequencerTrack(row.index)->GetPhrase();
+            out.channel = song.getSequencerTrack(row.index)->GetChannel();
+            out.name = song.getSequencerTrack(row.index)->GetName();
             const int64_t from = int64_t{first} * kTicksPerStep, to = int64_t{end} * kTicksPerStep;
             for (const TNote& n : NotesIn(phrase.GetNoteTrack(), from, to)) {
                 TNote moved = n;
@@ -208,10 +247,16 @@ TRangeClip CopyRange(const TSong& song, const TSongRange& range)
                 }
             }
         } else {
+            if (IsTrackRow(row.kind)) {
+                const TMidiTrack& track = *song.getTrack(TrackKindOf(row.kind), row.index);
+                out.channel = track.GetChannel();
+                out.name = track.GetName();
+            }
             const SceneRow scenes = ScenesOf(song, row);
-            // What sounds at the first step comes along even when its scene lies before it.
-            if (first < scenes.length && !scenes.at(first) && scenes.InForce(first) != scenes.none)
-                out.scenes.emplace_back(0, scenes.InForce(first));
+            // What sounds at the first step comes along even when its scene lies before it; a
+            // phrase that has played to its end there does not.
+            if (first < scenes.length && !scenes.at(first) && scenes.Sounding(first) != scenes.none)
+                out.scenes.emplace_back(0, scenes.Sounding(first));
             for (int s = first; s < std::min(end, scenes.length); ++s)
                 if (auto v = scenes.at(s)) out.scenes.emplace_back(s - first, *v);
         }
@@ -228,34 +273,107 @@ void ClearRange(TSong& song, const TSongRange& range)
 std::vector<std::optional<TRangeRow>> PasteTargets(const TSong& song, const TRangeClip& clip,
                                                   std::optional<TRangeRow> anchor)
 {
-    std::vector<std::optional<TRangeRow>> targets;
+    std::vector<std::optional<TRangeRow>> targets(clip.rows.size());
     // Per track kind, the source index of the clip's first row of that kind.
     std::array<std::optional<int>, 6> firstSource;
     for (const TRangeClipRow& row : clip.rows) {
         auto& f = firstSource[static_cast<size_t>(row.source.kind)];
         if (!f) f = row.source.index;
     }
-    for (const TRangeClipRow& row : clip.rows) {
-        TRangeRow target = row.source;
-        if (!IsTrackRow(target.kind)) {
-            target.index = 0;
-        } else if (anchor && anchor->kind == target.kind) {
-            target.index = anchor->index + row.source.index - *firstSource[static_cast<size_t>(target.kind)];
+    std::array<std::vector<bool>, 6> taken;
+    std::array<int, 6> added{};
+    for (TRangeRowKind kind : {TRangeRowKind::Sequencer, TRangeRowKind::Arranger, TRangeRowKind::Rhythm})
+        taken[static_cast<size_t>(kind)].assign(static_cast<size_t>(TrackCountOf(song, kind)), false);
+    const auto channelOf = [&](TRangeRowKind kind, int index) { return song.getTrack(TrackKindOf(kind), index)->GetChannel(); };
+    // The fixed rows and those placed by the anchor first, so that the others take what is left.
+    for (size_t i = 0; i < clip.rows.size(); ++i) {
+        const TRangeClipRow& row = clip.rows[i];
+        const TRangeRowKind kind = row.source.kind;
+        if (!IsTrackRow(kind)) {
+            targets[i] = TRangeRow{kind, 0};
+        } else if (anchor && anchor->kind == kind) {
+            const int index = anchor->index + row.source.index - *firstSource[static_cast<size_t>(kind)];
+            auto& used = taken[static_cast<size_t>(kind)];
+            if (index < static_cast<int>(used.size())) {
+                used[static_cast<size_t>(index)] = true;
+                targets[i] = TRangeRow{kind, index};
+            } else {
+                targets[i] = TRangeRow{kind, static_cast<int>(used.size()) + added[static_cast<size_t>(kind)]++};
+            }
         }
-        if (target.index >= 0 && target.index < TrackCountOf(song, target.kind)) {
-            targets.push_back(target);
-        } else {
-            targets.push_back(std::nullopt);
+    }
+    for (size_t i = 0; i < clip.rows.size(); ++i) {
+        const TRangeClipRow& row = clip.rows[i];
+        const TRangeRowKind kind = row.source.kind;
+        if (!IsTrackRow(kind) || (anchor && anchor->kind == kind)) continue;
+        auto& used = taken[static_cast<size_t>(kind)];
+        const int count = static_cast<int>(used.size());
+        const auto fits = [&](int index) {
+            return index >= 0 && index < count && !used[static_cast<size_t>(index)] &&
+                   (row.channel < 0 || channelOf(kind, index) == row.channel);
+        };
+        int index = fits(row.source.index) ? row.source.index : -1;
+        for (int k = 0; k < count && index < 0 && row.channel >= 0; ++k)
+            if (fits(k)) index = k;
+        if (index >= 0) {
+            used[static_cast<size_t>(index)] = true;
+            targets[i] = TRangeRow{kind, index};
+        } else if (row.channel >= 0) {
+            targets[i] = TRangeRow{kind, count + added[static_cast<size_t>(kind)]++};
         }
     }
     return targets;
 }
 
-void PasteClip(TSong& song, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor)
+void AddPasteTracks(TSong& song, const TRangeClip& clip, std::optional<TRangeRow> anchor)
 {
     const auto targets = PasteTargets(song, clip, anchor);
+    for (size_t i = 0; i < clip.rows.size(); ++i) {
+        if (!targets[i] || !IsTrackRow(targets[i]->kind) || targets[i]->index < TrackCountOf(song, targets[i]->kind)) continue;
+        const TRangeClipRow& row = clip.rows[i];
+        std::unique_ptr<TMidiTrack> track;
+        switch (row.source.kind) {
+        case TRangeRowKind::Sequencer: track = std::make_unique<TSequencerTrack>(&song); break;
+        case TRangeRowKind::Arranger: track = std::make_unique<TArrangerTrack>(&song); break;
+        default: track = std::make_unique<TRhythmTrack>(&song); break;
+        }
+        const TTrackKind kind = TrackKindOf(row.source.kind);
+        track->SetName(row.name);
+        track->SetChannel(static_cast<uint8_t>(row.channel >= 0 ? row.channel : DefaultTrackChannel(kind)));
+        song.insertTrack(kind, song.getTrackCount(kind), std::move(track));
+    }
+}
+
+std::string PasteNotice(const TSong& song, const TRangeClip& clip, std::optional<TRangeRow> anchor)
+{
+    const auto targets = PasteTargets(song, clip, anchor);
+    std::string leftOut, added;
+    for (size_t i = 0; i < clip.rows.size(); ++i) {
+        const TRangeClipRow& row = clip.rows[i];
+        if (!IsTrackRow(row.source.kind)) continue;
+        const TTrackKind kind = TrackKindOf(row.source.kind);
+        if (!targets[i]) {
+            leftOut += (leftOut.empty() ? "" : "、") + TrackKindName(kind) + "(" + std::to_string(row.source.index + 1) + "番目)";
+        } else if (targets[i]->index >= TrackCountOf(song, row.source.kind)) {
+            const int channel = row.channel >= 0 ? row.channel : DefaultTrackChannel(kind);
+            added += (added.empty() ? "" : "、") + TrackKindName(kind) + "「" + row.name + "」(チャンネル" + std::to_string(channel) + ")";
+        }
+    }
+    std::string text;
+    if (!leftOut.empty()) text = "貼り付けられなかった行があります: " + leftOut;
+    if (!added.empty()) text += (text.empty() ? "" : "\n") + std::string("新しいトラックに貼り付けました: ") + added;
+    return text;
+}
+
+void PasteClip(TSong& song, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor)
+{
     const int end = std::min(step + clip.steps, song.getStepCount());
     if (step < 0 || step >= end) return;
+    AddPasteTracks(song, clip, anchor);
+    const auto targets = PasteTargets(song, clip, anchor);
+    // The clip's tempo changes hold within its steps; after them the song's tempo goes on.
+    const int64_t endTick = int64_t{end} * kTicksPerStep;
+    const int tempoAfter = SongTempoAt(song, endTick).tempo;
     for (size_t i = 0; i < clip.rows.size(); ++i) {
         if (!targets[i]) continue;
         const TRangeRow row = *targets[i];
@@ -283,16 +401,22 @@ void PasteClip(TSong& song, const TRangeClip& clip, int step, std::optional<TRan
             }
         } else {
             SceneRow scenes = ScenesOf(song, row);
-            const TSceneValue after = scenes.InForce(end);
+            const TSceneValue after = scenes.Sounding(end);
             for (int s = step; s < end; ++s) scenes.set(s, std::nullopt);
-            // A clip with nothing in force at its start ends the span that would run into it.
+            // A clip with nothing in force at its start ends the span that would sound into it.
             const bool startPlaced = !from.scenes.empty() && from.scenes.front().first == 0;
-            if (!startPlaced && scenes.InForce(step) != scenes.none) scenes.set(step, scenes.none);
+            if (!startPlaced && scenes.Sounding(step) != scenes.none) scenes.set(step, scenes.none);
             for (const auto& [s, value] : from.scenes)
                 if (step + s < end) scenes.set(step + s, value);
-            if (end < scenes.length && !scenes.at(end) && scenes.InForce(end) != after) scenes.set(end, after);
+            if (end < scenes.length && !scenes.at(end) && scenes.Sounding(end) != after) scenes.set(end, after);
         }
     }
+    const TTempoInForce now = SongTempoAt(song, endTick);
+    if (end < song.getStepCount() && now.tempo != tempoAfter && song.getSequencerTrackCount() > 0)
+        song.getSequencerTrack(std::max(now.track, 0))
+            ->GetPhrase()
+            ->GetCCTrack(CCKindTempo)
+            .Add(TCCMoment(0, static_cast<int32_t>(endTick), static_cast<int16_t>(tempoAfter), false, 12, 0, 1));
 }
 
 std::string RangeClip2Text(const TRangeClip& clip)
@@ -300,12 +424,18 @@ std::string RangeClip2Text(const TRangeClip& clip)
     std::string text = "Quintavard\r\nSongEditor\r\nRange\r\nSteps " + std::to_string(clip.steps) + "\r\n";
     for (const TRangeClipRow& row : clip.rows) {
         text += std::string("Row ") + kRowNames[static_cast<int>(row.source.kind)];
-        if (IsTrackRow(row.source.kind)) text += "," + std::to_string(row.source.index);
+        if (IsTrackRow(row.source.kind)) {
+            text += "," + std::to_string(row.source.index);
+            if (row.channel >= 0) text += "," + std::to_string(row.channel) + "," + QuoteItem(row.name);
+        }
         text += "\r\n";
         for (const auto& [s, t] : row.texts) text += "Text " + std::to_string(s) + "," + QuoteItem(t) + "\r\n";
         for (const auto& [s, v] : row.scenes) {
             text += "Scene " + std::to_string(s) + "," + std::to_string(v.id);
-            if (!IsTrackRow(row.source.kind)) text += "," + std::to_string(v.root) + "," + std::to_string(v.shift);
+            if (!IsTrackRow(row.source.kind)) {
+                text += "," + std::to_string(v.root) + "," + std::to_string(v.shift);
+                if (v.octave != 0) text += "," + std::to_string(v.octave);
+            }
             text += "\r\n";
         }
         for (const TNote& n : row.notes) text += Note2Line(n) + "\r\n";
@@ -371,8 +501,17 @@ std::optional<TRangeClip> Text2RangeClip(std::string_view text)
             TRangeClipRow r;
             r.source.kind = static_cast<TRangeRowKind>(name - std::begin(kRowNames));
             if (IsTrackRow(r.source.kind)) {
-                fields(2);
+                if (items.size() != 2 && items.size() != 4) ok = false;
                 r.source.index = num(1, 0, 9999);
+                if (items.size() == 4) {
+                    r.channel = num(2, 0, 15);
+                    r.name = items[3];
+                    try {
+                        CheckTrackName(TrackKindOf(r.source.kind), r.name);
+                    } catch (const TQvErr&) {
+                        return std::nullopt;
+                    }
+                }
             } else {
                 fields(1);
             }
@@ -390,13 +529,14 @@ std::optional<TRangeClip> Text2RangeClip(std::string_view text)
             row->texts.emplace_back(s, items[1]);
         } else if (key == "Scene" && row && IsSceneRow(row->source.kind)) {
             const bool track = IsTrackRow(row->source.kind);
-            fields(track ? 2 : 4);
+            if (track ? items.size() != 2 : items.size() != 4 && items.size() != 5) ok = false;
             TSceneValue v;
             const int s = num(0, 0, clip.steps - 1);
             v.id = num(1, 0, 255);
             if (!track) {
                 v.root = num(2, 0, 11);
                 v.shift = num(3, -4, 4);
+                if (items.size() == 5) v.octave = num(4, TToneBitsScene::kSceneOctaveMin, TToneBitsScene::kSceneOctaveMax);
             }
             if (!row->scenes.empty() && row->scenes.back().first >= s) ok = false;
             row->scenes.emplace_back(s, v);
@@ -429,9 +569,18 @@ std::optional<TRangeClip> Text2RangeClip(std::string_view text)
 
 namespace {
 
-constexpr int kDrumChannel = 9;
-
-int Shifted(int root, int semitones) { return ((root + semitones) % 12 + 12) % 12; }
+// The scene moved by `semitones`: the root wraps within 0..11 and the octave takes the wrap, so
+// its notes move by exactly that much.
+TSceneValue Shifted(TSceneValue v, int semitones)
+{
+    const int pitch = v.root + semitones;
+    const int octaves = pitch >= 0 ? pitch / 12 : -((11 - pitch) / 12);
+    v.root = pitch - 12 * octaves;
+    v.octave += octaves;
+    if (v.octave < TToneBitsScene::kSceneOctaveMin || v.octave > TToneBitsScene::kSceneOctaveMax)
+        throw TQvErr("TransposeRange", 2, kTransposeOutOfRange);
+    return v;
+}
 
 // The notes overlapping [from, to) are cut at the edges and the parts inside moved by `semitones`.
 void TransposeNotes(TNoteTrack& notes, int64_t from, int64_t to, int semitones)
@@ -481,10 +630,7 @@ std::vector<std::pair<int, int>> TransposeRange(TSong& song, const TSongRange& r
         const TSceneValue after = scenes.InForce(end);
         if (!whole && !scenes.at(first)) scenes.set(first, scenes.InForce(first));
         for (int s = first; s < end; ++s) {
-            if (auto v = scenes.at(s)) {
-                v->root = Shifted(v->root, semitones);
-                scenes.set(s, v);
-            }
+            if (auto v = scenes.at(s)) scenes.set(s, Shifted(*v, semitones));
         }
         if (end < length && !scenes.at(end) && scenes.InForce(end) != after) scenes.set(end, after);
         // A scene that repeats the one before it, left at an edge by an earlier transpose, goes.
@@ -555,6 +701,45 @@ std::vector<std::pair<int, int>> TransposeRange(TSong& song, const TSongRange& r
     return copies;
 }
 
+std::string TransposeLeftAlone(const TSong& song, const TSongRange& range)
+{
+    const int first = std::max(range.first, 0), end = std::min(range.End(), song.getStepCount());
+    const auto covered = [&](TRangeRow row) { return std::find(range.rows.begin(), range.rows.end(), row) != range.rows.end(); };
+    struct Mode {
+        int8_t mode;
+        TRangeRowKind follows;
+        const char* tone;
+        const char* what;
+    };
+    std::string text;
+    for (const Mode m : {Mode{TPhrase::ModeChordTone, TRangeRowKind::Chord, "コードトーン", "コード"},
+                         Mode{TPhrase::ModeScaleTone, TRangeRowKind::Scale, "スケールトーン", "スケール"}}) {
+        if (covered({m.follows, 0})) continue;
+        std::vector<int> numbers;
+        for (int i = 0; i < song.getArrangerTrackCount() && first < end; ++i) {
+            if (!covered({TRangeRowKind::Arranger, i}) || song.getArrangerTrack(i)->GetChannel() == kDrumChannel) continue;
+            const SceneRow scenes = ScenesOf(song, {TRangeRowKind::Arranger, i});
+            for (int s = first; s < end; ++s) {
+                const std::optional<TSceneValue> v = s == first ? std::optional(scenes.Sounding(s)) : scenes.at(s);
+                const TPhrase* phrase = v && TSong::IsLibraryPhrase(v->id) ? song.GetPhrase(v->id) : nullptr;
+                if (phrase && phrase->GetMode() == m.mode && std::find(numbers.begin(), numbers.end(), v->id) == numbers.end())
+                    numbers.push_back(v->id);
+            }
+        }
+        if (numbers.empty()) continue;
+        std::sort(numbers.begin(), numbers.end());
+        std::string line = std::string(m.tone) + "のフレーズ";
+        for (int n : numbers) {
+            char number[16];
+            std::snprintf(number, sizeof number, "(%02d)", n);
+            line += number;
+        }
+        line += std::string("は") + m.what + "に従って鳴るため移調していません（" + m.what + "の行も範囲に含めると移調されます）";
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
 std::vector<TCarriedScene> ScenesRunningPastCut(const TSong& song, int at, int removed)
 {
     std::vector<TCarriedScene> carried;
@@ -565,7 +750,7 @@ std::vector<TCarriedScene> ScenesRunningPastCut(const TSong& song, int at, int r
         if (removed <= 0 || end >= scenes.length || scenes.at(end)) continue;
         for (int s = end - 1; s >= std::max(at, 0); --s) {
             if (auto v = scenes.at(s)) {
-                carried.push_back({row, *v});
+                if (!scenes.sounds || scenes.sounds(*v, end - s)) carried.push_back({row, *v});
                 break;
             }
         }

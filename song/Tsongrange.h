@@ -14,9 +14,11 @@
 //   Quintavard / SongEditor / Range
 //   Steps N                                    the clip's length in steps
 //   Row Text | Row Scale | Row Chord           a fixed row, then its entries
-//   Row Sequencer,I | Row Arranger,I | Row Rhythm,I    a track row (I: the track it came from)
+//   Row Sequencer,I,CH,"NAME" | Row Arranger,... | Row Rhythm,...   a track row: the track it
+//                                              came from, its channel and name (",CH,NAME" may
+//                                              be left out; the track's index then decides)
 //   Text S,"..."                               a text at step S
-//   Scene S,ID,ROOT,SHIFT                      a scale or chord scene
+//   Scene S,ID,ROOT,SHIFT[,OCTAVE]             a scale or chord scene (OCTAVE when not 0)
 //   Scene S,INDEX                              an arranger or rhythm scene
 //   Note POSITION,ROW,LENGTH,VELOCITY          a sequencer note, POSITION in ticks
 //   CC KIND,TYPE,POSITION,VALUE,LENGTH,ENDVALUE,INTERVAL   a sequencer control change
@@ -57,12 +59,14 @@ TSongRange WholeSongRange(const TSong& song);
 
 // A scale or chord scene's values, or an arranger or rhythm scene's phrase index (in id).
 struct TSceneValue {
-    int id = 0, root = 0, shift = 0;
+    int id = 0, root = 0, shift = 0, octave = 0;
     bool operator==(const TSceneValue&) const = default;
 };
 
 struct TRangeClipRow {
     TRangeRow source;  // the row it was copied from
+    int channel = -1;  // a track row's channel, -1 when the clip does not say
+    std::string name;  // a track row's name
     std::vector<std::pair<int, std::string>> texts;  // ascending step
     std::vector<std::pair<int, TSceneValue>> scenes;  // ascending step
     TNoteTrack notes;                                 // positions from the clip's start
@@ -84,12 +88,22 @@ void ClearRange(TSong& song, const TSongRange& range);
 
 // The song rows a clip's rows go to when pasted with the cursor on `anchor` (none: the measure
 // row): the fixed rows to themselves; the track rows of the anchor's kind from the anchor's track
-// on, those of other kinds to the tracks they came from. Rows without a track to go to are left
-// out (nullopt at their place).
+// on; those of other kinds to a track of the same kind and channel (the track they came from when
+// it is such, else the first such one no other row of the clip takes). A row that finds no track
+// gets a new one after the song's tracks of its kind (an index at or past their count), in the
+// clip's order; a row whose clip does not say its channel goes to the track of its index, and
+// when the song has none it is left out (nullopt at its place).
 std::vector<std::optional<TRangeRow>> PasteTargets(const TSong& song, const TRangeClip& clip,
                                                   std::optional<TRangeRow> anchor);
+// Adds the tracks that PasteTargets asks for, each with its clip row's name and channel.
+void AddPasteTracks(TSong& song, const TRangeClip& clip, std::optional<TRangeRow> anchor);
+// What a paste leaves out and adds, as one message, empty when it places every row in place:
+// "貼り付けられなかった行があります: シーケンサトラック(2番目)" for rows left out (the place they
+// came from), "新しいトラックに貼り付けました: アレンジャトラック「伴奏1」(チャンネル1)" for tracks added.
+std::string PasteNotice(const TSong& song, const TRangeClip& clip, std::optional<TRangeRow> anchor);
 
-// Pastes the clip at `step`; steps past the song's per-step lists are left out.
+// Pastes the clip at `step` (adding the tracks it needs); steps past the song's per-step lists are
+// left out.
 void PasteClip(TSong& song, const TRangeClip& clip, int step, std::optional<TRangeRow> anchor);
 
 // The clip as clipboard text, and back. A text that is not a range clip, or any line of it that
@@ -105,6 +119,11 @@ bool IsRangeClipText(std::string_view text);
 // would leave what its phrase can hold, kTransposeNoFreeSlot when a copy finds no free slot (the
 // song is then partly changed: TCmdTranspose puts it back), kind 1 for semitones out of range.
 std::vector<std::pair<int, int>> TransposeRange(TSong& song, const TSongRange& range, int semitones);
+// What a transpose of the range leaves alone, one line per tone mode, empty when nothing: the
+// chord- and scale-tone library phrases that its arranger tracks (drums aside) place while the
+// range does not hold the chord (scale) row whose roots they follow, e.g.
+// "コードトーンのフレーズ(01)(03)はコードに従って鳴るため移調していません（コードの行も範囲に含めると移調されます）".
+std::string TransposeLeftAlone(const TSong& song, const TSongRange& range);
 inline constexpr const char* kTransposeOutOfRange = "移調すると音域を外れる音があります";
 inline constexpr const char* kTransposeNoFreeSlot = "フレーズの空き番号がないため移調できません";
 

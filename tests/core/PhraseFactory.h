@@ -28,10 +28,11 @@ public:
     bool Chance(int percent) { return Int(0, 99) < percent; }
 
     // Texts of 1..max characters from pieces that stress the format: quotes, commas, blanks,
-    // Japanese (all of code page 932, so a file keeps them).
+    // Japanese (all of code page 932, so a file keeps them). No control characters: names and
+    // texts never hold them (the readers turn them into blanks).
     std::string Text(int maxChars) {
         static const std::vector<std::string> pieces = {
-            "a", "Z", "7", "\"", ",", " ", "\t", "-", "フ", "レ", "ー", "ズ", "～", "ｺ", "ﾝ", "音", "色", "①", "\\", "'", "=",
+            "a", "Z", "7", "\"", ",", " ", "-", "フ", "レ", "ー", "ズ", "～", "ｺ", "ﾝ", "音", "色", "①", "\\", "'", "=",
         };
         std::string s;
         const int n = Int(1, maxChars);

@@ -64,6 +64,34 @@ TEST(AtomicFile, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     EXPECT_EQ(namesIn(dir.File("real")), std::set<std::string>{"a.QVPhrase"});
 }
 
+// A link that names no file yet, directly, relatively or through another link, is written
+// through: the file it names is made and the link stays a link. A loop of links is refused.
+TEST(AtomicFile, ADanglingLinkIsWrittenThroughToTheFileItNames) {
+    ToneFolder dir;
+    fs::create_directory(dir.File("real"));
+    fs::create_symlink(dir.File("real/abs.QVSong"), dir.File("abs.QVSong"));
+    fs::create_symlink("real/rel.QVSong", dir.File("rel.QVSong"));
+    fs::create_symlink("rel2.QVSong", dir.File("chain.QVSong"));
+    fs::create_symlink("real/chained.QVSong", dir.File("rel2.QVSong"));
+    for (const auto& [link, file] : {std::pair{"abs.QVSong", "real/abs.QVSong"}, std::pair{"rel.QVSong", "real/rel.QVSong"},
+                                     std::pair{"chain.QVSong", "real/chained.QVSong"}}) {
+        SCOPED_TRACE(link);
+        std::string why;
+        ASSERT_TRUE(WriteFileAtomically(dir.File(link), "bytes", &why)) << why;
+        EXPECT_TRUE(fs::is_symlink(dir.File(link)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File(file))));
+        EXPECT_EQ(readBytes(dir.File(file)), "bytes");
+    }
+    EXPECT_EQ(namesIn(dir.File("real")), (std::set<std::string>{"abs.QVSong", "chained.QVSong", "rel.QVSong"}));
+
+    fs::create_symlink("loop2", dir.File("loop1"));
+    fs::create_symlink("loop1", dir.File("loop2"));
+    std::string why;
+    EXPECT_FALSE(WriteFileAtomically(dir.File("loop1"), "bytes", &why));
+    EXPECT_EQ(why, std::strerror(ELOOP));
+    EXPECT_TRUE(fs::is_symlink(dir.File("loop1")));
+}
+
 // A failure in any step (the disk filling up part way, the flush, the rename) reports the reason,
 // removes the temporary file and leaves the old file byte for byte.
 TEST(AtomicFile, AFailingStepKeepsTheOldFile) {

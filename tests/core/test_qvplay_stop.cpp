@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -246,4 +247,42 @@ TEST_F(QvplayStop, PrintedEventsThatCannotBeWrittenEndTheProgramAsTheyShould) {
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.err, c.said);
     }
+}
+
+// The signal comes while --export writes the song (its temporary file is there): the save goes
+// on to its end, and with the new file in place qvplay answers 0, not 128 + the signal.
+TEST_F(QvplayStop, ASignalDuringASaveThatCompletesAnswersZero) {
+    const std::string song = temp("notes.QVSong");
+    {
+        SongBuilder b;  // about a million notes: a file of some twenty megabytes
+        for (int slot = 0; slot < 90; ++slot) {
+            TPhrase& p = b.phrase(slot, TPhrase::ModeChromatic);
+            p.SetMeasureCnt(100, false);
+            for (int i = 0; i < 12000; ++i) b.note(p, i * 1, i % 12, 1);
+        }
+        ASSERT_EQ(WriteSongFile(song, b.song), std::nullopt);
+    }
+    const std::string target = temp("saved.QVSong");
+    const std::string folder = target.substr(0, target.rfind('/'));
+    const std::string partial = "." + target.substr(target.rfind('/') + 1) + ".qvpart.";
+    const pid_t pid = startQvplay({song, "--export", target}, temp("out"), false);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForHandler(pid, SIGINT));
+    bool sent = false;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!sent && std::chrono::steady_clock::now() < until && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            if (e.path().filename().string().rfind(partial, 0) == 0) {
+                ::kill(pid, SIGINT);
+                sent = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(sent) << "the save ended before its temporary file was seen";
+    const std::optional<int> status = waitFor(pid, 120s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(ReadWholeFile(target), ReadWholeFile(song));
 }

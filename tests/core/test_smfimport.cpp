@@ -279,6 +279,43 @@ TEST(SmfImport, TracksNamesToneTempoTextsAndControllers) {
     EXPECT_NE(notice->text.find("ほかのコントロールチェンジ: 1"), std::string::npos) << notice->text;
 }
 
+// Texts as other programs write them: UTF-8 first, then Shift-JIS, then Latin-1; what a song file
+// cannot store is kept and counted; track labels and lyrics (lyric events, the fragments written
+// as texts, a karaoke file's texts) stay out of the text row, the lyrics counted.
+TEST(SmfImport, TextsDecodeAsWrittenAndLyricsAndLabelsStayOut) {
+    const auto meta = [](int delta, int type, const std::string& data) {
+        return Bytes({delta, 0xFF, type, static_cast<int>(data.size())}) + data;
+    };
+    const std::string emoji = "\xF0\x9F\x8E\xB5 intro";
+    const std::string conductor = meta(0, 0x01, "サビ") + meta(24, 0x06, Utf8ToSjis("Aメロ")) +
+                                  meta(24, 0x01, Bytes({'C', 'a', 'f', 0xE9})) + meta(24, 0x01, emoji) + kEndOfTrack;
+    const std::string melody = meta(0, 0x03, "うた") + meta(0, 0x01, "note track") + meta(0, 0x01, "うた") +
+                               Bytes({0x00, 0x90, 60, 100}) + meta(96, 0x01, "/Hel") + meta(24, 0x01, "\\lo") +
+                               meta(24, 0x05, "la") + Bytes({0x30, 0x80, 60, 0}) + kEndOfTrack;
+    const TSmfImportResult r = ImportSmf(Header(1, 2, 48) + Chunk(conductor) + Chunk(melody), {}, nullptr);
+    ASSERT_TRUE(r.song) << r.error->text;
+    std::vector<std::string> texts;
+    for (int step = 0; step < r.song->getStepCount(); ++step)
+        if (auto t = r.song->getText(step)) texts.push_back(std::to_string(step) + " " + *t);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0 サビ", "1 Aメロ", "2 Café", "3 " + emoji}));
+    EXPECT_EQ(r.song->getSequencerTrack(0)->GetName(), "うた");
+    EXPECT_EQ(r.report.lyrics, 3);
+    EXPECT_EQ(r.report.unstorableTexts, 2);  // é and the emoji: a song file would save them as "?"
+    const auto notice = r.ReportNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->text.find("歌詞: 3"), std::string::npos) << notice->text;
+    EXPECT_NE(notice->text.find("2個は、保存するとその文字が「?」になります"), std::string::npos) << notice->text;
+
+    // A karaoke file: its texts are the lyrics, its "@" tags information; none is a song text.
+    const std::string karaoke = meta(0, 0x01, "@KMIDI KARAOKE FILE") + meta(0, 0x01, "@ITitle") +
+                                Bytes({0x00, 0x90, 60, 100}) + meta(24, 0x01, "Hel") + meta(24, 0x01, "lo") +
+                                meta(24, 0x01, " world") + Bytes({0x30, 0x80, 60, 0}) + kEndOfTrack;
+    const TSmfImportResult k = ImportSmf(oneTrack(karaoke), {}, nullptr);
+    ASSERT_TRUE(k.song);
+    for (int step = 0; step < k.song->getStepCount(); ++step) EXPECT_FALSE(k.song->getText(step)) << step;
+    EXPECT_EQ(k.report.lyrics, 3);
+}
+
 // ---- round trip through our own writer ----
 
 TEST(SmfImport, ExampleSongRoundTripsThroughQvplay) {

@@ -610,4 +610,50 @@ TEST(SongFile, SavingThroughALinkToADeviceFailsAndLeavesBothAlone) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
+// Control characters in names and texts (an escape sequence, a bell) become blanks as they are
+// read, so that no name read from a file moves a terminal's cursor or rings it.
+TEST(SongFile, ControlCharactersInNamesAndTextsAreReadAsBlanks) {
+    const TSongReadResult r = Text2Song(
+        FileText({"Text 1,\"t\x1b[2Jx\"", "Phrase 0", "BeginPhrase", "Type 1", "Name \"p\x07q\"", "EndPhrase",
+                  "SequencerTrack 0,0,0", "BeginPhrase", "Type 3", "Name \"s\x1b]0;t\x07\"", "EndPhrase",
+                  "ArrangerTrack \"a\x1b" "c\",1,0,0", "RhythmTrack \"r\x08\x7f\",9,0,0"}),
+        nullptr);
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(r.skippedCount, 0);
+    EXPECT_EQ(*r.song->getText(1), "t [2Jx");
+    EXPECT_EQ(r.song->GetPhrase(0)->GetName(), "p q");
+    EXPECT_EQ(r.song->getSequencerTrack(0)->GetName(), "s ]0;t ");
+    EXPECT_EQ(r.song->getArrangerTrack(0)->GetName(), "a c");
+    EXPECT_EQ(r.song->getRhythmTrack(0)->GetName(), "r  ");
+    const std::string written = Song2Text(*r.song);
+    for (char c : written) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F);
+}
+
+// A song whose file the reader would refuse is not written: the save says why and leaves the old
+// file. The size is the file's own (Shift-JIS, lines shortened), counted without writing it.
+TEST(SongFile, ASongWhoseFileWouldNotOpenAgainIsNotSaved) {
+    std::unique_ptr<TSong> song = NewSong();
+    for (int step = 0; step < 64; step += 2) song->setText(step, "ドラムが入る場所の" + std::string(300, 'x'));
+    const long long bytes = static_cast<long long>(SongFileBytes(*song).size());
+    ASSERT_LT(bytes, static_cast<long long>(Song2Text(*song).size()));  // kana take fewer bytes, long lines are cut
+    EXPECT_EQ(SongFileTooLarge(*song, bytes), std::nullopt);
+    const std::optional<std::string> over = SongFileTooLarge(*song, bytes - 1);
+    ASSERT_TRUE(over);
+    EXPECT_NE(over->find("開ける大きさ"), std::string::npos) << *over;
+    EXPECT_EQ(SongFileTooLarge(*song), std::nullopt);
+
+    // Scene lists past the reader's bound: the file would lose tracks when read.
+    ToneFolder dir;
+    const std::string path = dir.File("big.QVSong");
+    ASSERT_EQ(WriteSongFile(path, *song), std::nullopt);
+    const std::string old = readBytes(path);
+    song->setLength(SongMaxSteps);
+    while ((song->getArrangerTrackCount() + song->getRhythmTrackCount()) * static_cast<long long>(SongMaxSteps) <= SongMaxSceneEntries)
+        song->addArrangerTrack(std::make_unique<TArrangerTrack>(song.get()));
+    const std::optional<std::string> why = SongFileTooLarge(*song);
+    ASSERT_TRUE(why);
+    EXPECT_EQ(WriteSongFile(path, *song), (TSongFileNotice{"[" + path + "]に書き込めませんでした。\r\n" + *why, "エラー"}));
+    EXPECT_EQ(readBytes(path), old);
+}
+
 }  // namespace

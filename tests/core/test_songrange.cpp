@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "SongBuilder.h"
@@ -71,12 +72,12 @@ TEST(SongRange, CopyAndCutTable)
          Clip({"Steps 6", "Row Text", "Text 3,\"B\"", "Row Chord", "Scene 0,16,9,0", "Scene 4,12,5,0"}),
          {"Text 2,\"A\"", "Chord 12,12,5,0", "Chord 20,12,7,0"},
          {"Text 9,\"B\"", "Chord 10,12,5,0"}},
-        {"across a span's start and end, the span after the range resumes", 8, 8, {{K::Arranger, 0}},
-         Clip({"Steps 8", "Row Arranger,0", "Scene 0,0", "Scene 4,1"}),
+        {"across a span's start and end, the span after the range resumes", 6, 10, {{K::Arranger, 0}},
+         Clip({"Steps 10", "Row Arranger,0,1,\"arr\"", "Scene 0,0", "Scene 6,1"}),
          {"Scene 0,0", "Scene 16,1"},
          {"Scene 12,1"}},
         {"notes crossing the edges are cut there and their outer parts kept", 4, 4, {{K::Sequencer, 0}},
-         Clip({"Steps 4", "Row Sequencer,0", "Note 0,62,36,100", "Note 84,64,12,100", "CC 0,0,24,90,12,0,1"}),
+         Clip({"Steps 4", "Row Sequencer,0,2,\"フレーズ\"", "Note 0,62,36,100", "Note 84,64,12,100", "CC 0,0,24,90,12,0,1"}),
          {"Note 0,60,48,100", "Note 84,62,12,100", "Note 192,64,12,100"},
          {"Note 84,62,48,100", "Note 180,64,24,100"}},
     };
@@ -363,4 +364,232 @@ TEST(SongRange, TransposeRefusesNotesLeavingTheirRangeAndLeavesTheSong)
     }
     EXPECT_EQ(Song2Text(b.song), before);
     EXPECT_THROW(TCmdTranspose(&b.song, WholeSongRange(b.song), 13), TQvErr);
+}
+
+// Every note moves by the amount whatever the roots' wrap: a chord-tone and a scale-tone phrase
+// under each of the twelve roots, transposed by -12..-1 and 1..12, and the song file keeps it.
+TEST(SongRange, TransposeMovesDegreeNotesByTheAmountOverEveryRoot)
+{
+    const auto pitches = [](const TSong& song) {
+        std::vector<int> on;
+        for (const TSongEvent& e : buildSongEvents(song, 0).events)
+            if (e.cls != TSongEvent::Tempo && (e.msg & 0xF0) == 0x90 && (e.msg >> 16 & 0xFF) != 0)
+                on.push_back(static_cast<int>(e.msg >> 8 & 0x7F));
+        return on;
+    };
+    for (int root = 0; root < 12; ++root) {
+        SongBuilder b;
+        for (int row = 0; row < 4; ++row) {
+            SongBuilder::note(b.phrase(0, TPhrase::ModeChordTone), row * 24, row, 24);
+            SongBuilder::note(b.phrase(1, TPhrase::ModeScaleTone), row * 24, row, 24);
+        }
+        b.chordAt(0, 16, root);
+        b.scaleAt(0, 0, root);
+        b.arranger(1, {{0, 0}});
+        b.arranger(2, {{0, 1}});
+        const std::string before = Song2Text(b.song);
+        const std::vector<int> original = pitches(b.song);
+        ASSERT_FALSE(original.empty());
+        for (int amount = -12; amount <= 12; ++amount) {
+            if (amount == 0) continue;
+            SCOPED_TRACE("root " + std::to_string(root) + " by " + std::to_string(amount));
+            TCommandRecorder rec;
+            rec.Record(std::make_unique<TCmdTranspose>(&b.song, WholeSongRange(b.song), amount));
+            std::vector<int> expected = original;
+            for (int& p : expected) p += amount;
+            EXPECT_EQ(pitches(b.song), expected);
+            const TSongReadResult reread = Text2Song(Song2Text(b.song), nullptr);
+            ASSERT_TRUE(reread.song);
+            EXPECT_EQ(reread.skippedCount, 0);
+            EXPECT_EQ(pitches(*reread.song), expected);
+            rec.Record(std::make_unique<TCmdTranspose>(&b.song, WholeSongRange(b.song), -amount));
+            EXPECT_EQ(Song2Text(b.song), before);
+            rec.Undo();
+            rec.Undo();
+            EXPECT_EQ(Song2Text(b.song), before);
+        }
+    }
+}
+
+// A phrase that plays once and has ended is not placed again by a duplicate, a paste or a cut
+// whose range lies after its end: the song sounds exactly as before; a looping one does go on.
+TEST(SongRange, FinishedPhraseIsNotPlacedAgain)
+{
+    const auto noteLines = [](const TSong& song) {
+        std::vector<std::string> lines;
+        for (const TSongEvent& e : buildSongEvents(song, 0).events)
+            if (e.cls != TSongEvent::Tempo && ((e.msg & 0xF0) == 0x90 || (e.msg & 0xF0) == 0x80))
+                lines.push_back(std::to_string(e.tick) + " " + hexShortMsg(e.msg));
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TCommand>(TSong&)> make;
+        bool removes;  // the measure with the phrase's notes goes
+        int loopPlacedAt;  // where the looping phrase is placed again
+    };
+    const std::vector<Case> cases = {
+        {"duplicate of measure 2", [](TSong& s) { return std::make_unique<TCmdMeaDuplicate>(&s, 2, 1); }, false, 24},
+        {"paste of measure 2 over measure 4",
+         [](TSong& s) {
+             return std::make_unique<TCmdRangePaste>(&s, CopyRange(s, {16, 8, SongRows(s)}), 32, std::nullopt, false);
+         },
+         false, 32},
+        {"removal of measure 0 with the phrase in it", [](TSong& s) { return std::make_unique<TCmdMeaRemove>(&s, 0); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongBuilder b;
+        TPhrase& once = b.phrase(0);  // one 4/4 measure, no loop
+        for (int row = 0; row < 4; ++row) SongBuilder::note(once, row * 48, row, 48);
+        b.chordAt(0, 12, 0);
+        b.arranger(1, {{0, 0}});
+        const std::vector<std::string> before = noteLines(b.song);
+        ASSERT_EQ(before.size(), 8u);
+        const std::string text = Song2Text(b.song);
+        TCommandRecorder rec;
+        rec.Record(c.make(b.song));
+        // Only the removal takes the measure (and its notes) away; nothing else sounds.
+        EXPECT_EQ(noteLines(b.song), c.removes ? std::vector<std::string>{} : before);
+        rec.Undo();
+        EXPECT_EQ(Song2Text(b.song), text);
+
+        // The same phrase looping sounds through the copied measure, so the copy places it.
+        once.SetLoop(true);
+        rec.Record(c.make(b.song));
+        const TArrangeScene* again = b.song.getArrangerTrack(0)->GetScene(c.loopPlacedAt);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetPhraseIndex(), 0);
+    }
+}
+
+// A paste's tempo changes hold over its steps; after them the target's tempo goes on as before,
+// whether the clip brought a tempo or the paste cleared one of the target's.
+TEST(SongRange, PasteRestoresTheTargetsTempoAfterIt)
+{
+    const auto tempoMap = [](const TSong& song) {
+        std::vector<std::pair<int, int>> map;
+        for (const TTempoChange& c : songTempoMap(song)) map.emplace_back(c.tick / 24, c.tempo);
+        return map;
+    };
+    const auto withTempi = [](SongBuilder& b, const std::vector<std::pair<int, int>>& tempi) {
+        TPhrase& seq = b.sequencer(0);
+        for (const auto& [step, bpm] : tempi) seq.GetCCTrack(CCKindTempo).Add(TCCMoment(0, step * 24, static_cast<int16_t>(bpm), false, 12, 0, 1));
+        return &seq;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> source, target;  // (step, tempo)
+        std::vector<std::pair<int, int>> expected;        // the target's map after pasting steps 0..7 at 8
+    };
+    const std::vector<Case> cases = {
+        {"the clip's tempi, then the target's 96 again", {{0, 120}, {4, 150}}, {{0, 96}},
+         {{0, 96}, {8, 120}, {12, 150}, {16, 96}}},
+        {"a change of the target's inside the steps still holds after them", {}, {{0, 96}, {10, 140}},
+         {{0, 96}, {16, 140}}},
+        {"a clip without tempo over a song without tempo adds none", {}, {}, {{0, 120}}},
+        {"the target's own change at the end stays", {{0, 200}}, {{0, 96}, {16, 90}},
+         {{0, 96}, {8, 200}, {16, 90}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongBuilder a, b;
+        withTempi(a, c.source);
+        withTempi(b, c.target);
+        const std::string before = Song2Text(b.song);
+        TCommandRecorder rec;
+        rec.Record(std::make_unique<TCmdRangePaste>(&b.song, CopyRange(a.song, {0, 8, SongRows(a.song)}), 8, std::nullopt, false));
+        EXPECT_EQ(tempoMap(b.song), c.expected);
+        rec.Undo();
+        EXPECT_EQ(Song2Text(b.song), before);
+    }
+}
+
+// A transpose that leaves chord- and scale-tone phrases alone (their chord or scale row is not in
+// the range) says which and why; one holding the rows they follow says nothing of them.
+TEST(SongRange, TransposeSaysWhichDegreePhrasesItLeftAlone)
+{
+    SongBuilder b;
+    b.phrase(1, TPhrase::ModeChordTone);
+    b.phrase(2, TPhrase::ModeScaleTone);
+    b.phrase(3, TPhrase::ModeChordTone);
+    b.phrase(5, TPhrase::ModeChromatic);
+    b.chordAt(0, 12, 0);
+    b.arranger(1, {{0, 3}, {16, 1}, {20, 2}, {24, 5}});  // 3 sounds into the range from step 0
+    b.arranger(9, {{16, 2}});                           // the drums' phrases are never transposed
+    const std::string chord = "コードトーンのフレーズ(01)(03)はコードに従って鳴るため移調していません（コードの行も範囲に含めると移調されます）";
+    const std::string scale = "スケールトーンのフレーズ(02)はスケールに従って鳴るため移調していません（スケールの行も範囲に含めると移調されます）";
+    struct Case {
+        std::vector<TRangeRow> rows;
+        std::string notice;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {{{K::Arranger, 0}, {K::Arranger, 1}}, chord + "\n" + scale, false},
+        {{{K::Chord, 0}, {K::Arranger, 0}}, scale, true},
+        {{{K::Scale, 0}, {K::Chord, 0}, {K::Arranger, 0}}, "", true},
+        {{{K::Arranger, 1}}, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string before = Song2Text(b.song);
+        TCmdTranspose cmd(&b.song, {4, 20, c.rows}, 2);
+        EXPECT_EQ(cmd.LeftAloneNotice(), c.notice);
+        cmd.Execute();
+        EXPECT_EQ(Song2Text(b.song) != before, c.changes);
+        cmd.Undo();
+    }
+}
+
+// Track rows go to a track of their kind and channel, or to a new one; what cannot be placed is
+// named in one message; undo takes the new tracks out again.
+TEST(SongRange, PasteFindsTracksByKindAndChannelOrAddsThem)
+{
+    SongBuilder a;  // 4/4: a bass on channel 3, an accompaniment on 1, drums on 9
+    a.phrase(0);
+    TPhrase& bass = a.sequencer(3);
+    a.song.getSequencerTrack(0)->SetName("ベース");
+    SongBuilder::note(bass, 0, 40, 24);
+    a.arranger(1, {{0, 0}}, "伴奏1");
+    a.phrase(1000);
+    a.rhythm(9, {{0, 0}}, "ドラム");
+    const TRangeClip clip = CopyRange(a.song, {0, 8, SongRows(a.song)});
+    ASSERT_EQ(Text2RangeClip(RangeClip2Text(clip)), clip);
+
+    SongBuilder b;  // 3/4: a melody on channel 0 and drums on 9, no accompaniment
+    b.song.clearMeasures();
+    for (int i = 0; i < 4; ++i) b.song.addMeasure(TMeasure(0));
+    b.song.setLength(b.song.getTotalEighths());
+    TPhrase& melody = b.sequencer(0);
+    SongBuilder::note(melody, 0, 72, 24);
+    b.rhythm(9, {}, "ドラム");
+    const std::string before = Song2Text(b.song);
+
+    auto cmd = std::make_unique<TCmdRangePaste>(&b.song, clip, 0, std::nullopt, false);
+    EXPECT_EQ(cmd->Notice(), "新しいトラックに貼り付けました: シーケンサトラック「ベース」(チャンネル3)、アレンジャトラック「伴奏1」(チャンネル1)");
+    EXPECT_EQ(Song2Text(b.song), before);  // nothing changes before Execute
+    TCommandRecorder rec;
+    rec.Record(std::move(cmd));
+    ASSERT_EQ(b.song.getSequencerTrackCount(), 2);
+    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack()[0].row, 72);  // the melody is kept
+    EXPECT_EQ(b.song.getSequencerTrack(1)->GetChannel(), 3);
+    EXPECT_EQ(b.song.getSequencerTrack(1)->GetPhrase()->GetNoteTrack()[0].row, 40);
+    ASSERT_EQ(b.song.getArrangerTrackCount(), 1);
+    EXPECT_EQ(b.song.getArrangerTrack(0)->GetName(), "伴奏1");
+    ASSERT_NE(b.song.getArrangerTrack(0)->GetScene(0), nullptr);
+    EXPECT_EQ(b.song.getRhythmTrackCount(), 1);  // the drums go to the drums
+    EXPECT_NE(b.song.getRhythmTrack(0)->GetScene(0), nullptr);
+    const std::string after = Song2Text(b.song);
+    rec.Undo();
+    EXPECT_EQ(Song2Text(b.song), before);
+    EXPECT_EQ(b.song.getSequencerTrackCount(), 1);
+    rec.Redo();
+    EXPECT_EQ(Song2Text(b.song), after);
+
+    // A clip that does not say its tracks' channels (an older clip) places rows by index only.
+    const auto old = Text2RangeClip(Clip({"Steps 2", "Row Sequencer,0", "Note 0,50,24,100", "Row Arranger,3", "Scene 0,0"}));
+    ASSERT_TRUE(old);
+    TCmdRangePaste partly(&b.song, *old, 0, std::nullopt, false);
+    EXPECT_EQ(partly.Notice(), "貼り付けられなかった行があります: アレンジャトラック(4番目)");
+    partly.Execute();
+    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack()[0].row, 50);
 }

@@ -278,6 +278,7 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "qvplay: %s\n", notice->text.c_str());
             return kFailed;
         }
+        OutputWritten();
         return kOk;
     }
     try {
@@ -292,7 +293,7 @@ int run(int argc, char** argv) {
 
 // The stop signals are caught before anything else. Whatever the work raises, running out of memory
 // included, is said on stderr and ends with 1; whatever a stop signal interrupted ends qvplay as if
-// the signal had.
+// the signal had, unless its output file is in place.
 int main(int argc, char** argv) {
     InstallStopHandlers();
     int code = kFailed;
@@ -303,5 +304,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvplay: %s\n", e.what());
     }
-    return StopSignal() ? StopExitCode() : code;
+    return FinalExitCode(code);
 }

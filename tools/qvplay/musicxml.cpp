@@ -6,6 +6,7 @@
 #include "exchange/Tmusicxml.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
+#include "stop.h"
 
 int WriteMusicXmlReporting(const TSong& song, const std::string& out) {
     try {
@@ -17,5 +18,6 @@ int WriteMusicXmlReporting(const TSong& song, const std::string& out) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return 1;
     }
+    OutputWritten();
     return 0;
 }

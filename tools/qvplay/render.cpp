@@ -73,6 +73,7 @@ int RenderToFile(const std::function<TPlayList()>& build, int startTick, const T
         std::fprintf(stderr, "qvplay: %s\n", r.error.c_str());
         return 1;
     }
+    OutputWritten();
     return 0;
 }
 

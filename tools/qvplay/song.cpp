@@ -78,6 +78,7 @@ int RunSong(TSongSession& session, const TSongRunOptions& o) {
             std::fprintf(stderr, "qvplay: %s\n", failed->text.c_str());
             return 1;
         }
+        OutputWritten();
         return 0;
     }
     if (o.summary) {

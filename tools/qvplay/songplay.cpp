@@ -56,6 +56,7 @@ int PlaySong(const TSongSession& session, const TSongPlayOptions& o) {
                 std::fprintf(stderr, "qvplay: %s: %s\n", o.smfPath->c_str(), why->c_str());
                 return 1;
             }
+            OutputWritten();
             return 0;
         }
         return PlayList(
@@ -81,5 +82,6 @@ int WritePhraseSmfFile(const std::string& path, const TPhrase& phrase) {
         std::fprintf(stderr, "qvplay: %s\n", e.Message().c_str());
         return 1;
     }
+    OutputWritten();
     return 0;
 }

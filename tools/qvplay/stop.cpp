@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<bool> gStop{false};
 std::atomic<int> gSignal{0};
+std::atomic<bool> gWritten{false};
 // The handler writes a byte here, so that a waiting thread wakes at once (a pipe to itself).
 int gWake[2] = {-1, -1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free, "set from a signal handler");
@@ -41,6 +42,10 @@ const std::atomic<bool>& StopFlag() { return gStop; }
 int StopSignal() { return gSignal.load(); }
 
 int StopExitCode() { return 128 + gSignal.load(); }
+
+void OutputWritten() { gWritten.store(true); }
+
+int FinalExitCode(int code) { return gSignal.load() != 0 && !gWritten.load() ? StopExitCode() : code; }
 
 bool WaitForStop(std::chrono::milliseconds limit) {
     if (gStop.load()) return true;
