@@ -118,8 +118,10 @@ public:
                     endBlock();
                     stage_ = Stage::Body;
                 } else {
-                    blockLines_.push_back(line);
+                    blockLineStarts_.push_back(blockBody_.size());
                     blockLineNumbers_.push_back(number);
+                    blockBody_ += line;
+                    blockBody_ += "\r\n";
                 }
                 return true;
             case Stage::Ended:
@@ -338,7 +340,8 @@ private:
         blockPhrase_.reset();
         blockTrack_.reset();
         blockSlot_ = -1;
-        blockLines_.clear();
+        blockBody_.clear();
+        blockLineStarts_.clear();
         blockLineNumbers_.clear();
     }
 
@@ -347,10 +350,8 @@ private:
         if (phrase == nullptr) {
             skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
         } else {
-            std::string body;
-            for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
-            Text2Phrase(*phrase, body, tones_, &skipped);
+            Text2Phrase(*phrase, blockBody_, tones_, &skipped);
             // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
             // one of type 3; a block of another type is not put where the program cannot use it.
             const int expected = blockTrack_ ? TPhrase::TypeSequence
@@ -363,12 +364,18 @@ private:
             }
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
-                if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
+                if (index < blockLineStarts_.size()) skip(blockLine(index), blockLineNumbers_[index]);
             }
             if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
             if (blockTrack_) lastTrack_ = song_->addSequencerTrack(std::move(blockTrack_));
         }
         dropBlock();
+    }
+
+    std::string blockLine(size_t index) const {
+        const size_t start = blockLineStarts_[index];
+        const size_t end = index + 1 < blockLineStarts_.size() ? blockLineStarts_[index + 1] : blockBody_.size();
+        return blockBody_.substr(start, end - start - 2);
     }
 
     void clearModified() {
@@ -397,7 +404,8 @@ private:
     int blockSlot_ = -1;
     std::unique_ptr<TPhrase> blockPhrase_;
     std::unique_ptr<TSequencerTrack> blockTrack_;
-    std::vector<std::string> blockLines_;  // the body, one entry per file line
+    std::string blockBody_;                // the body's lines, each ending in CR LF
+    std::vector<size_t> blockLineStarts_;  // where each file line begins in it
     std::vector<int> blockLineNumbers_;
 
     int skippedCount_ = 0;
