@@ -109,6 +109,24 @@ void BM_SmfImportLargeTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_SmfImportLargeTrack)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A song file of many sequencer tracks of one note each.
+void BM_SongFileReadManyTracks(benchmark::State& state) {
+    std::unique_ptr<TSong> song = NewSong();
+    for (int t = 1; t < state.range(0); ++t) {
+        auto track = std::make_unique<TSequencerTrack>(song.get());
+        track->SetChannel(static_cast<uint8_t>(t % 16));
+        song->addSequencerTrack(std::move(track))->GetPhrase()->GetNoteTrack().Add(TNote(0, 60, 48, 100, false));
+    }
+    const std::string file = SongFileBytes(*song);
+    for (auto _ : state) {
+        std::istringstream in(file);
+        TSongReadResult r = ReadSongFile(in, nullptr);
+        benchmark::DoNotOptimize(r.song);
+    }
+    state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_SongFileReadManyTracks)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -397,6 +397,11 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
 }
 
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped) {
+    Text2Phrase(phrase, text, tones, skipped, nullptr);
+}
+
+void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped,
+                 const std::atomic<bool>* stop) {
     {
         const TPhrase fresh(phrase.GetOwner(), TPhrase::TypePhrase);
         phrase.Assign(fresh);
@@ -405,6 +410,7 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
     std::vector<int> unused;
     size_t start = 0;
     for (int index = 0; start < text.size(); ++index) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         bool used = false;

@@ -26,9 +26,14 @@ constexpr const char* EndPhraseLine = "EndPhrase";
 constexpr const char* WrongFormat = "ファイル形式が異なります";
 constexpr const char* NoFile = "指定したファイルはありません";
 constexpr const char* NoMemory = "メモリが足りないため、ソングを読み込めませんでした。";
+constexpr const char* Stopped = "ソングの読み込みを中止しました。";
 constexpr const char* NoEndSong = "ソングファイルが途中で終わっています（EndSongがありません）。";
 
 std::string num(int v) { return std::to_string(v); }
+
+thread_local const std::atomic<bool>* tReadStop = nullptr;
+
+bool stopAsked(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 // A text or name stays on its line.
 std::string oneLine(std::string_view text) {
@@ -81,8 +86,10 @@ public:
     // Reads into a song that has a new song's content (TSong::Clear).
     TSongParser(const TToneLookup* tones, TSong& target) : tones_(tones), song_(&target) {}
 
-    // Answers false once nothing after this line matters (the end of the song, a wrong header).
+    // Answers false once nothing after this line matters (the end of the song, a wrong header, a
+    // stop).
     bool Line(const std::string& line, int number) {
+        if (stopAsked(stop_)) return false;
         switch (stage_) {
             case Stage::Header:
                 if (number == 1 ? !IsFileHeaderLine(line) : line != EditorLine) {
@@ -133,6 +140,7 @@ public:
 
     // The line that could not be read whole ends the reading; the song is then not whole.
     TSongReadResult Finish(std::optional<TSongFileNotice> stoppedBy = std::nullopt) {
+        if (stopAsked(stop_)) return failure(Stopped);
         if (stage_ == Stage::WrongHeader || stage_ == Stage::Header || stage_ == Stage::BeforeBegin)
             return failure(WrongFormat);
         if (stoppedBy) {
@@ -351,7 +359,8 @@ private:
             skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
         } else {
             std::vector<int> skipped;
-            Text2Phrase(*phrase, blockBody_, tones_, &skipped);
+            Text2Phrase(*phrase, blockBody_, tones_, &skipped, stop_);
+            if (stopAsked(stop_)) return;
             // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
             // one of type 3; a block of another type is not put where the program cannot use it.
             const int expected = blockTrack_ ? TPhrase::TypeSequence
@@ -388,6 +397,7 @@ private:
     }
 
     const TToneLookup* tones_;
+    const std::atomic<bool>* stop_ = tReadStop;
     std::unique_ptr<TSong> owned_;  // the new song, when the parser makes one
     TSong* song_;
     Stage stage_ = Stage::Header;
@@ -414,6 +424,9 @@ private:
 };
 
 }  // namespace
+
+TSongReadStop::TSongReadStop(const std::atomic<bool>& stop) : outer_(tReadStop) { tReadStop = &stop; }
+TSongReadStop::~TSongReadStop() { tReadStop = outer_; }
 
 std::string SongEditorCaption(const std::string& path, bool modified) {
     std::string caption = "クインタバード ソングエディタ";

@@ -353,6 +353,19 @@ TEST(Text2PhraseSequence, AsksTheSongsLengthOncePerBodyNotPerNote) {
     EXPECT_EQ(asksFor(600), few);
 }
 
+// A stop flag set before the reading ends it at the first line: the caller throws the phrase away.
+TEST(Text2PhraseSequence, AStopFlagEndsTheReading) {
+    TestPhraseOwner owner;
+    TPhrase seq(&owner, TPhrase::TypeSequence);
+    const std::string body = "Type 3\r\nRollHeight 128\r\nNote 0,60,12,96\r\n";
+    std::atomic<bool> stop{true};
+    Text2Phrase(seq, body, nullptr, nullptr, &stop);
+    EXPECT_TRUE(seq.GetNoteTrack().empty());
+    stop = false;
+    Text2Phrase(seq, body, nullptr, nullptr, &stop);
+    EXPECT_EQ(seq.GetNoteTrack().Count(), 1);
+}
+
 TEST_F(Text2PhraseTest, NamesTheToneThroughTheLookUp) {
     Read("ProgramNumber 40");
     EXPECT_EQ(p.GetToneName(), "Violin");
