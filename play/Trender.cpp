@@ -164,6 +164,8 @@ TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRat
             break;
         }
     }
+    // A song lasts to the end of its last measure, empty measures included.
+    if (list.songEnd > startTick) lastSample = std::max(lastSample, tempoMap.Sample(list.songEnd, sampleRate));
     Renderer r(*engine, take, control, static_cast<double>(lastSample) / sampleRate);
     for (const TTimedMsg& e : list.events) {
         const int64_t at = tempoMap.Sample(e.tick, sampleRate);

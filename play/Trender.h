@@ -7,8 +7,9 @@
 // seconds, to the nearest sample. The synthesizer renders in blocks of 64 frames and a message
 // sent between two renders takes effect at the start of the next block not yet rendered, so an
 // event sounds at its exact sample or up to 63 samples (one block less one) late, never early.
-// After the last event all notes are released on the end channels, as play ends, and what still
-// rings is rendered until silence (RenderRingOut: 100 ms below -90 dBFS, 10 s at most).
+// After the last event (for a song: at its end, when the last event comes earlier) all notes are
+// released on the end channels, as play ends, and what still rings is rendered until silence
+// (RenderRingOut: 100 ms below -90 dBFS, 10 s at most).
 #include <atomic>
 #include <cstdint>
 #include <functional>

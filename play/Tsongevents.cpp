@@ -520,6 +520,7 @@ TPlayList songPlayList(const TSongEvents& events) {
         }
     }
     list.endChannels = events.endChannels;
+    list.songEnd = events.songEnd;
     return list;
 }
 

@@ -165,6 +165,38 @@ TEST(RenderSong, SameBytesEveryTimeAndATailThatEndsInSilence) {
     EXPECT_LT(last, kMinus90dB);
 }
 
+// A song renders to the end of its last measure, then its tail, as its SMF lasts: trailing empty
+// measures are not dropped. Eight measures of 4/4 at 120 are 16 s; one note in the first measure.
+TEST(RenderSong, LastsToTheSongsEndThenRingsOut) {
+    TSong song;
+    auto track = std::make_unique<TSequencerTrack>(&song);
+    song.addSequencerTrack(std::move(track))->GetPhrase()->GetNoteTrack().Add(TNote(0, 60, 48, 100, false));
+    const TPlayList list = songRequestPlayList(song, {});
+    struct Case {
+        int startTick;
+        int64_t frames;  // before the tail
+    };
+    for (const Case c : {Case{0, 16 * 44100}, Case{768, 8 * 44100}, Case{1440, 44100}}) {
+        SCOPED_TRACE(c.startTick);
+        TPlayRequest request;
+        request.startTick = c.startTick;
+        int64_t taken = 0;
+        const TRenderResult r = RenderPlayList(songRequestPlayList(song, request), c.startTick, 44100,
+                                               [&taken](const float*, int64_t n, std::string*) {
+                                                   taken += n;
+                                                   return true;
+                                               });
+        ASSERT_EQ(r.status, TRenderResult::Done) << r.error;
+        EXPECT_EQ(r.frames, taken);
+        EXPECT_EQ(r.frames - r.tailFrames, c.frames);
+    }
+    // A phrase's play list has no song end: it lasts to its last event.
+    TPlayList phrase = list;
+    phrase.songEnd = 0;
+    const TRenderResult r = RenderPlayList(phrase, 0, 44100, [](const float*, int64_t, std::string*) { return true; });
+    EXPECT_EQ(r.frames - r.tailFrames, 22050);  // the note's end at tick 48: half a second
+}
+
 // A note held by the sustain pedal rings for ever: the tail stops at 10 s and fades out over its
 // last 10 ms.
 TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
