@@ -89,35 +89,41 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// libsndfile writes through the atomic file; the first failed write keeps the system's reason.
-struct VirtualFile {
-    TAtomicFile* file;
-    std::string error;
+sf_count_t vLength(void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Length(); }
+sf_count_t vSeek(sf_count_t offset, int whence, void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Seek(offset, whence); }
+sf_count_t vRead(void* ptr, sf_count_t count, void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Read(ptr, count); }
+sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
+    return static_cast<TAudioFileWriter::TBytes*>(user)->Write(ptr, count) ? count : 0;
+}
+sf_count_t vTell(void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Tell(); }
+
+// The atomic file's descriptor; the first failed write keeps the system's reason.
+class TAtomicBytes : public TAudioFileWriter::TBytes {
+public:
+    explicit TAtomicBytes(TAtomicFile& file) : file_(file) {}
+    bool Write(const void* data, int64_t size) override {
+        if (!error_.empty()) return false;
+        return file_.Write(data, static_cast<size_t>(size), &error_);
+    }
+    int64_t Seek(int64_t offset, int whence) override { return ::lseek(file_.Fd(), offset, whence); }
+    int64_t Read(void* data, int64_t size) override {
+        const ssize_t n = ::read(file_.Fd(), data, static_cast<size_t>(size));
+        return n < 0 ? 0 : n;
+    }
+    int64_t Tell() override { return ::lseek(file_.Fd(), 0, SEEK_CUR); }
+    int64_t Length() override {
+        struct stat st {};
+        return ::fstat(file_.Fd(), &st) == 0 ? st.st_size : -1;
+    }
+    std::string Error() const override { return error_; }
+
+private:
+    TAtomicFile& file_;
+    std::string error_;
 };
 
-sf_count_t vLength(void* user) {
-    struct stat st {};
-    return ::fstat(static_cast<VirtualFile*>(user)->file->Fd(), &st) == 0 ? st.st_size : -1;
-}
-sf_count_t vSeek(sf_count_t offset, int whence, void* user) {
-    return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), offset, whence);
-}
-sf_count_t vRead(void* ptr, sf_count_t count, void* user) {
-    const ssize_t n = ::read(static_cast<VirtualFile*>(user)->file->Fd(), ptr, static_cast<size_t>(count));
-    return n < 0 ? 0 : n;
-}
-sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
-    auto* v = static_cast<VirtualFile*>(user);
-    if (!v->error.empty()) return 0;
-    std::string why;
-    if (v->file->Write(ptr, static_cast<size_t>(count), &why)) return count;
-    v->error = why;
-    return 0;
-}
-sf_count_t vTell(void* user) { return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), 0, SEEK_CUR); }
-
 int sndfileFormat(const TRenderFormat& f) {
-    const int container = f.container == TRenderFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
+    const int container = f.container == TRenderFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64;
     switch (f.sample) {
     case TRenderFormat::Pcm16: return container | SF_FORMAT_PCM_16;
     case TRenderFormat::Pcm24: return container | SF_FORMAT_PCM_24;
@@ -127,6 +133,50 @@ int sndfileFormat(const TRenderFormat& f) {
 }
 
 }  // namespace
+
+struct TAudioFileWriter::TState {
+    TBytes& bytes;
+    SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
+    SNDFILE* snd = nullptr;
+};
+
+TAudioFileWriter::TAudioFileWriter(std::unique_ptr<TState> state) : state_(std::move(state)) {}
+
+TAudioFileWriter::~TAudioFileWriter() {
+    if (state_->snd) sf_close(state_->snd);
+}
+
+std::unique_ptr<TAudioFileWriter> TAudioFileWriter::Open(TBytes& bytes, const TRenderFormat& format, std::string* why) {
+    auto state = std::unique_ptr<TState>(new TState{bytes});
+    SF_INFO info{};
+    info.samplerate = format.sampleRate;
+    info.channels = 2;
+    info.format = sndfileFormat(format);
+    state->snd = sf_open_virtual(&state->io, SFM_WRITE, &info, &bytes);
+    if (!state->snd) {
+        if (why) *why = bytes.Error().empty() ? sf_strerror(nullptr) : bytes.Error();
+        return nullptr;
+    }
+    // Beyond full scale stays at full scale rather than wrapping round; no time stamp in the
+    // header, so that two renders of one song are the same bytes; RF64 only when it must be.
+    sf_command(state->snd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(state->snd, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (format.container == TRenderFormat::Wav) sf_command(state->snd, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return std::unique_ptr<TAudioFileWriter>(new TAudioFileWriter(std::move(state)));
+}
+
+bool TAudioFileWriter::Write(const float* interleaved, int64_t frames, std::string* why) {
+    if (state_->snd && sf_writef_float(state_->snd, interleaved, frames) == frames) return true;
+    if (why) *why = !state_->bytes.Error().empty() ? state_->bytes.Error() : state_->snd ? sf_strerror(state_->snd) : "closed";
+    return false;
+}
+
+bool TAudioFileWriter::Close(std::string* why) {
+    const bool closed = state_->snd && sf_close(state_->snd) == 0 && state_->bytes.Error().empty();
+    state_->snd = nullptr;
+    if (!closed && why) *why = state_->bytes.Error().empty() ? "the file could not be completed" : state_->bytes.Error();
+    return closed;
+}
 
 std::optional<TRenderFormat::Container> RenderContainerOf(const std::string& path) {
     const std::string ext = lowerExtension(path);
@@ -196,29 +246,19 @@ TRenderResult RenderAudioFile(const TPlayList& list, int startTick, const std::s
     std::string why;
     if (!file.Open(&why)) return failed(why);
 
-    VirtualFile vf{&file, {}};
-    SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
-    SF_INFO info{};
-    info.samplerate = format.sampleRate;
-    info.channels = 2;
-    info.format = sndfileFormat(format);
-    SNDFILE* snd = sf_open_virtual(&io, SFM_WRITE, &info, &vf);
-    if (!snd) return failed(vf.error.empty() ? sf_strerror(nullptr) : vf.error);
-    // Beyond full scale stays at full scale rather than wrapping round; no time stamp in the
-    // header, so that two renders of one song are the same bytes.
-    sf_command(snd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    sf_command(snd, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-
+    TAtomicBytes bytes(file);
+    const std::unique_ptr<TAudioFileWriter> writer = TAudioFileWriter::Open(bytes, format, &why);
+    if (!writer) return failed(why);
     const TRenderFrames take = [&](const float* frames, int64_t n, std::string* error) {
-        if (sf_writef_float(snd, frames, n) == n) return true;
-        *error = "cannot write the audio file " + path + ": " + (vf.error.empty() ? sf_strerror(snd) : vf.error);
+        std::string reason;
+        if (writer->Write(frames, n, &reason)) return true;
+        *error = "cannot write the audio file " + path + ": " + reason;
         return false;
     };
     TRenderResult result = RenderPlayList(list, startTick, format.sampleRate, take, control);
-    // Closing writes the header's sizes (and FLAC's last frames): a failure there loses the file.
-    const bool closed = sf_close(snd) == 0 && vf.error.empty();
+    const bool closed = writer->Close(&why);
     if (result.status != TRenderResult::Done) return result;  // the temporary file goes with `file`
-    if (!closed) return failed(vf.error.empty() ? "the file could not be completed" : vf.error);
+    if (!closed) return failed(why);
     if (!file.Commit(&why)) return failed(why);
     return result;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,39 @@ struct TRenderResult {
 // Takes the next `frames` rendered frames (stereo interleaved, -1..1); false stops the render as
 // failed with the reason in *why.
 using TRenderFrames = std::function<bool(const float* interleaved, int64_t frames, std::string* why)>;
+
+// An audio file being written through libsndfile. A WAV file is written as RF64 (the same layout
+// with 64-bit sizes) when its data passes the 4 GiB that a WAV header can count, else as a plain
+// WAV (with a reserved JUNK chunk where RF64's sizes would go): never a header whose sizes wrap.
+class TAudioFileWriter {
+public:
+    // Where the bytes go: written at the current position; the header is rewritten on closing.
+    struct TBytes {
+        virtual ~TBytes() = default;
+        virtual bool Write(const void* data, int64_t size) = 0;  // false: Error() says why
+        virtual int64_t Seek(int64_t offset, int whence) = 0;     // the new position, -1 on failure
+        virtual int64_t Read(void* data, int64_t size) = 0;
+        virtual int64_t Tell() = 0;
+        virtual int64_t Length() = 0;
+        virtual std::string Error() const = 0;
+    };
+
+    // None, with libsndfile's reason or the first failed write's in *why, when it cannot start.
+    static std::unique_ptr<TAudioFileWriter> Open(TBytes& bytes, const TRenderFormat& format, std::string* why);
+    ~TAudioFileWriter();
+    TAudioFileWriter(const TAudioFileWriter&) = delete;
+    TAudioFileWriter& operator=(const TAudioFileWriter&) = delete;
+
+    // Stereo frames, interleaved, -1..1 (beyond full scale stays at full scale).
+    bool Write(const float* interleaved, int64_t frames, std::string* why);
+    // Writes the header's sizes (and FLAC's last frames); a failure there loses the file.
+    bool Close(std::string* why);
+
+private:
+    struct TState;
+    explicit TAudioFileWriter(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> state_;
+};
 
 // Renders the play list, started at startTick, at sampleRate into `take`.
 TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <set>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -220,6 +221,91 @@ TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
     EXPECT_GT(before, 1e-2f) << "still sounding when cut";
     EXPECT_LT(peak(n - 120, n), before * 0.3f) << "faded";
     EXPECT_EQ(audio.mono[n - 1], 0.0f);
+}
+
+namespace {
+
+// A file that keeps its first 64 KB (the header) and only counts what lies beyond, so that a WAV
+// past 4 GiB is written without the disk.
+struct HeaderOnlyBytes : TAudioFileWriter::TBytes {
+    std::string head = std::string(65536, '\0');
+    int64_t position = 0;
+    int64_t length = 0;
+    bool Write(const void* data, int64_t size) override {
+        if (position < static_cast<int64_t>(head.size())) {
+            const int64_t n = std::min<int64_t>(size, static_cast<int64_t>(head.size()) - position);
+            std::memcpy(head.data() + position, data, static_cast<size_t>(n));
+        }
+        position += size;
+        length = std::max(length, position);
+        return true;
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        position = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : length) + offset;
+        return position;
+    }
+    int64_t Read(void* data, int64_t size) override {
+        const int64_t n = std::max<int64_t>(0, std::min(size, length - position));
+        for (int64_t i = 0; i < n; ++i)
+            static_cast<char*>(data)[i] = position + i < static_cast<int64_t>(head.size()) ? head[static_cast<size_t>(position + i)] : 0;
+        position += n;
+        return n;
+    }
+    int64_t Tell() override { return position; }
+    int64_t Length() override { return length; }
+    std::string Error() const override { return {}; }
+
+    uint32_t u32(size_t at) const {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(head[at + static_cast<size_t>(k)]);
+        return v;
+    }
+    uint64_t u64(size_t at) const { return uint64_t{u32(at + 4)} << 32 | u32(at); }
+    // The offset of a chunk's size field, or npos.
+    size_t chunk(const char* id) const { return head.find(id, 12) == std::string::npos ? std::string::npos : head.find(id, 12) + 4; }
+};
+
+}  // namespace
+
+// A WAV whose data passes the 4 GiB a WAV header can count is written as RF64, its 64-bit sizes
+// true; below that it stays a plain WAV with true sizes. Never a header whose sizes wrap.
+TEST(RenderFile, AWavPastFourGibibytesIsRf64WithTrueSizes) {
+    const TRenderFormat format{TRenderFormat::Wav, TRenderFormat::Float, 44100};
+    const std::vector<float> chunk(2 * 65536, 0.25f);
+    struct Case {
+        int64_t frames;  // 8 bytes each
+        const char* magic;
+    };
+    for (const Case c : {Case{44100, "RIFF"}, Case{(int64_t{1} << 29) + 65536, "RF64"}}) {
+        SCOPED_TRACE(c.magic);
+        HeaderOnlyBytes bytes;
+        std::string why;
+        const std::unique_ptr<TAudioFileWriter> writer = TAudioFileWriter::Open(bytes, format, &why);
+        ASSERT_TRUE(writer) << why;
+        for (int64_t done = 0; done < c.frames;) {
+            const int64_t n = std::min<int64_t>(65536, c.frames - done);
+            ASSERT_TRUE(writer->Write(chunk.data(), n, &why)) << why;
+            done += n;
+        }
+        ASSERT_TRUE(writer->Close(&why)) << why;
+        const uint64_t dataBytes = static_cast<uint64_t>(c.frames) * 8;
+        const size_t data = bytes.chunk("data");
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_EQ(bytes.head.substr(0, 4), c.magic);
+        EXPECT_EQ(static_cast<uint64_t>(bytes.length), data + 4 + dataBytes);
+        if (std::string(c.magic) == "RIFF") {
+            EXPECT_EQ(bytes.u32(data), dataBytes);
+            EXPECT_EQ(bytes.u32(4), static_cast<uint64_t>(bytes.length) - 8);
+        } else {
+            const size_t ds64 = bytes.chunk("ds64");
+            ASSERT_NE(ds64, std::string::npos);
+            EXPECT_EQ(bytes.u32(4), 0xFFFFFFFFu);
+            EXPECT_EQ(bytes.u32(data), 0xFFFFFFFFu);
+            EXPECT_EQ(bytes.u64(ds64 + 4), static_cast<uint64_t>(bytes.length) - 8);  // the RIFF size
+            EXPECT_EQ(bytes.u64(ds64 + 12), dataBytes);
+            EXPECT_EQ(bytes.u64(ds64 + 20), static_cast<uint64_t>(c.frames));
+        }
+    }
 }
 
 // A cancelled render and a failed one leave no file and the old one as it was.
