@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_render: %s\n", why->c_str());
         return 1;
     }
-    const std::string fluid = "fluidsynth -ni -q -o synth.gain=0.8 -o audio.file.format=float -r 44100 -F ";
+    const std::string fluid = "fluidsynth -ni -q -o synth.gain=0.25 -o audio.file.format=float -r 44100 -F ";
     t = Clock::now();
     cpu = cpuSeconds(RUSAGE_CHILDREN);
     run(fluid + sh(dir + "/fs.wav") + " " + kSoundFont + " " + sh(smf) + " >/dev/null 2>&1");

@@ -29,8 +29,10 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The quiet default of 0.2 is meant for mixing many voices; one phrase at a time can be louder.
-constexpr double kGain = 0.8;
+// A fixed gain with headroom: a little above FluidSynth's own 0.2, so that General MIDI music at
+// full velocity (a brass quintet, a string orchestra fortissimo) peaks below -1 dBFS without
+// limiting; only denser music meets the offline render's limiter.
+constexpr double kGain = 0.25;
 
 }  // namespace
 
@@ -119,7 +121,7 @@ void TSynthEngine::Render(float* interleaved, int frames) {
 std::vector<float> RenderRingOut(TSynthEngine& engine) {
     const double rate = engine.SampleRate();
     const int64_t quiet = std::llround(0.1 * rate);
-    const int64_t bound = std::llround(10.0 * rate);
+    const int64_t bound = std::llround(kRingOutMaxSeconds * rate);
     const int64_t fade = std::llround(0.01 * rate);
     const float threshold = static_cast<float>(std::pow(10.0, -90.0 / 20.0));
     std::vector<float> out;

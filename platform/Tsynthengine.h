@@ -51,6 +51,7 @@ private:
 // 100 ms (those 100 ms included), or for 10 s at most; a tail cut by that bound fades out over
 // its last 10 ms, so that it ends without a click. Stereo interleaved.
 std::vector<float> RenderRingOut(TSynthEngine& engine);
+inline constexpr int kRingOutMaxSeconds = 10;
 
 // While alive, FluidSynth's and alsa-lib's error messages go into *sink (joined with "; ")
 // instead of standard error: they report a missing sound device there. One at a time.

@@ -56,9 +56,17 @@ struct TRenderResult {
 // failed with the reason in *why.
 using TRenderFrames = std::function<bool(const float* interleaved, int64_t frames, std::string* why)>;
 
-// An audio file being written through libsndfile. A WAV file is written as RF64 (the same layout
-// with 64-bit sizes) when its data passes the 4 GiB that a WAV header can count, else as a plain
-// WAV (with a reserved JUNK chunk where RF64's sizes would go): never a header whose sizes wrap.
+// The most frames a render of the play list makes: to its last event (a song's end), then the
+// longest ringing tail.
+int64_t RenderMaxFrames(const TPlayList& list, int startTick, int sampleRate);
+
+// Whether a WAV file of this many frames must be RF64 (the same layout with 64-bit sizes): its
+// data would pass the 4 GiB that a WAV header can count.
+bool WavNeedsRf64(int64_t frames, TRenderFormat::Sample sample);
+
+// An audio file being written through libsndfile. A WAV file expected to need it (WavNeedsRf64)
+// is written as RF64, any other as a plain WAV that refuses the data that would pass its limit:
+// never a header whose sizes wrap.
 class TAudioFileWriter {
 public:
     // Where the bytes go: written at the current position; the header is rewritten on closing.
@@ -73,7 +81,8 @@ public:
     };
 
     // None, with libsndfile's reason or the first failed write's in *why, when it cannot start.
-    static std::unique_ptr<TAudioFileWriter> Open(TBytes& bytes, const TRenderFormat& format, std::string* why);
+    static std::unique_ptr<TAudioFileWriter> Open(TBytes& bytes, const TRenderFormat& format, int64_t expectedFrames,
+                                                  std::string* why);
     ~TAudioFileWriter();
     TAudioFileWriter(const TAudioFileWriter&) = delete;
     TAudioFileWriter& operator=(const TAudioFileWriter&) = delete;
