@@ -60,7 +60,7 @@ std::string TSynthEngine::FindSoundFont() {
     return {};
 }
 
-std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::string* why, bool samplesOnUse) {
+std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::string* why, bool samplesOnUse, int cpuCores) {
     auto fail = [why](std::string text) {
         if (why) *why = std::move(text);
         return nullptr;
@@ -75,6 +75,7 @@ std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::strin
         fluid_settings_setnum(engine->settings_, "synth.gain", kGain);
         fluid_settings_setnum(engine->settings_, "synth.sample-rate", sampleRate);
         fluid_settings_setint(engine->settings_, "synth.dynamic-sample-loading", samplesOnUse ? 1 : 0);
+        if (cpuCores > 1) fluid_settings_setint(engine->settings_, "synth.cpu-cores", cpuCores);
         fluid_settings_getnum(engine->settings_, "synth.sample-rate", &engine->sampleRate_);
         engine->synth_ = new_fluid_synth(engine->settings_);
         if (engine->synth_ && fluid_synth_sfload(engine->synth_, soundFont.c_str(), 1) != FLUID_FAILED) return engine;

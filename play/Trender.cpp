@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/Tatomicfile.h"
@@ -249,7 +250,8 @@ std::string RenderFormatError(const TRenderFormat& format) {
 TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,
                              const TRenderControl& control) {
     std::string why;
-    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true);
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true, cores);
     if (!engine) return TRenderResult{TRenderResult::Failed, "cannot render: " + why};
 
     for (const TSetupStep& step : list.setup) {

@@ -13,6 +13,7 @@ constexpr int kBefore = 5;  // taps at or before the frame: frames n-5 .. n+6
 
 struct TPhases {
     std::array<std::array<float, kTaps>, 3> coef{};
+    float gainBound = 1.0f;  // no estimate exceeds the largest sample around it times this
     TPhases() {
         const double pi = std::acos(-1.0);
         for (int p = 0; p < 3; ++p) {
@@ -26,7 +27,12 @@ struct TPhases {
                 coef[p][k] = static_cast<float>(sinc * window);
                 sum += sinc * window;
             }
-            for (float& c : coef[p]) c = static_cast<float>(c / sum);  // unity gain at low frequencies
+            float absSum = 0.0f;
+            for (float& c : coef[p]) {
+                c = static_cast<float>(c / sum);  // unity gain at low frequencies
+                absSum += std::fabs(c);
+            }
+            gainBound = std::max(gainBound, absSum * 1.001f);
         }
     }
 };
@@ -49,16 +55,30 @@ float TRenderLimiter::sample(int64_t frame, int channel) const {
 }
 
 float TRenderLimiter::requiredGain(int64_t frame) const {
-    float peak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch) {
-        peak = std::max(peak, std::fabs(sample(frame, ch)));
-        for (const auto& c : phases().coef) {
-            float v = 0.0f;
-            for (int k = 0; k < kTaps; ++k) v += c[static_cast<size_t>(k)] * sample(frame + k - kBefore, ch);
-            peak = std::max(peak, std::fabs(v));
+    float around[2 * kTaps];
+    for (int k = 0; k < kTaps; ++k) {
+        around[2 * k] = sample(frame + k - kBefore, 0);
+        around[2 * k + 1] = sample(frame + k - kBefore, 1);
+    }
+    float peak = std::max(std::fabs(around[2 * kBefore]), std::fabs(around[2 * kBefore + 1]));
+    for (const auto& c : phases().coef) {
+        float left = 0.0f, right = 0.0f;
+        for (int k = 0; k < kTaps; ++k) {
+            left += c[static_cast<size_t>(k)] * around[2 * k];
+            right += c[static_cast<size_t>(k)] * around[2 * k + 1];
         }
+        peak = std::max({peak, std::fabs(left), std::fabs(right)});
     }
     return peak > ceiling_ ? ceiling_ / peak : 1.0f;
+}
+
+// The largest sample of frames from..to (exclusive), both channels.
+float TRenderLimiter::largest(int64_t from, int64_t to) const {
+    from = std::max(from, base_);
+    to = std::min(to, received_);
+    float m = 0.0f;
+    for (int64_t i = 2 * (from - base_); i < 2 * (to - base_); ++i) m = std::max(m, std::fabs(in_[static_cast<size_t>(i)]));
+    return m;
 }
 
 bool TRenderLimiter::Push(const float* interleaved, int64_t frames) {
@@ -73,10 +93,20 @@ bool TRenderLimiter::process(bool flushing) {
     // The gain each frame needs, once the samples after it are in.
     int64_t reqEnd = base_ + static_cast<int64_t>(required_.size());
     const int64_t reqLimit = flushing ? received_ : received_ - (kTaps - kBefore);
-    for (; reqEnd < reqLimit; ++reqEnd) {
-        const float g = requiredGain(reqEnd);
-        if (g < 1.0f) lastBelow_ = reqEnd;
-        required_.push_back(g);
+    // Music well below the ceiling, block by block, needs no estimate between its samples.
+    constexpr int64_t kBlock = 64;
+    while (reqEnd < reqLimit) {
+        const int64_t blockEnd = std::min(reqEnd + kBlock, reqLimit);
+        if (largest(reqEnd - kBefore, blockEnd + kTaps - kBefore) * phases().gainBound <= ceiling_) {
+            required_.insert(required_.end(), static_cast<size_t>(blockEnd - reqEnd), 1.0f);
+            reqEnd = blockEnd;
+            continue;
+        }
+        for (; reqEnd < blockEnd; ++reqEnd) {
+            const float g = requiredGain(reqEnd);
+            if (g < 1.0f) lastBelow_ = reqEnd;
+            required_.push_back(g);
+        }
     }
     // The least of those over each frame's lookahead.
     int64_t leastEnd = base_ + static_cast<int64_t>(least_.size());

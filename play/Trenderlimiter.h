@@ -31,6 +31,7 @@ private:
     bool process(bool flushing);
     float sample(int64_t frame, int channel) const;
     float requiredGain(int64_t frame) const;
+    float largest(int64_t from, int64_t to) const;
     void trim();
 
     TTake take_;
