@@ -7,6 +7,9 @@
 // Its error is that sample less the note's exact sample (its tick through the tempo map, to the
 // nearest sample). Both renders are 32-bit float at 44,100 samples a second.
 //
+// Then the speed of a long render: the song played 20 times over, against fluidsynth -F on the
+// same Standard MIDI File (goal: at least 100 times real time and twice fluidsynth -F, CPU time).
+//
 //   bench_render [SONG] [NOTES]     defaults: examples/Sunset.QVSong, 24 notes
 #include <sndfile.h>
 #include <sys/resource.h>
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_render: %s\n", why->c_str());
         return 1;
     }
-    const std::string fluid = "fluidsynth -ni -q -o synth.gain=0.8 -o audio.file.format=float -r 44100 -F ";
+    const std::string fluid = "fluidsynth -ni -q -o synth.gain=0.25 -o audio.file.format=float -r 44100 -F ";
     t = Clock::now();
     cpu = cpuSeconds(RUSAGE_CHILDREN);
     run(fluid + sh(dir + "/fs.wav") + " " + kSoundFont + " " + sh(smf) + " >/dev/null 2>&1");
@@ -207,6 +210,55 @@ int main(int argc, char** argv) {
     std::printf("\nonset error against exact musical time (goal: 0..63 samples, one synthesizer block)\n");
     qv.print("offline render");
     fs.print("fluidsynth -F");
+
+    // The song 20 times over: its events again after each end, the start tempo again at each start.
+    const TSongEvents once = buildSongEvents(song, 0);
+    TSongEvents repeated = once;
+    repeated.events.clear();
+    constexpr int kTimes = 20;
+    for (int k = 0; k < kTimes; ++k) {
+        const int32_t offset = k * once.songEnd;
+        if (k > 0) repeated.events.push_back({offset, TSongEvent::Tempo, 0, 0, static_cast<uint32_t>(once.startTempo)});
+        for (TSongEvent e : once.events) {
+            e.tick += offset;
+            repeated.events.push_back(e);
+        }
+    }
+    repeated.songEnd = kTimes * once.songEnd;
+    const TPlayList longList = songPlayList(repeated);
+    const std::string longSmf = dir + "/long.mid";
+    if (const auto why = WriteSmf(longSmf, smfContentOfSong(song, repeated))) {
+        std::fprintf(stderr, "bench_render: %s\n", why->c_str());
+        return 1;
+    }
+    double longCpu = 1e9, longWall = 1e9;
+    int64_t longFrames = 0;
+    for (int i = 0; i < 3; ++i) {
+        t = Clock::now();
+        cpu = cpuSeconds(RUSAGE_SELF);
+        const TRenderResult lr = RenderAudioFile(longList, 0, dir + "/long.wav", {});
+        longWall = std::min(longWall, secondsSince(t));
+        longCpu = std::min(longCpu, cpuSeconds(RUSAGE_SELF) - cpu);
+        longFrames = lr.frames;
+    }
+    double fsLongCpu = 1e9, fsLongWall = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        t = Clock::now();
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
+        run("fluidsynth -ni -q -o synth.gain=0.25 -r 44100 -F " + sh(dir + "/fsl.wav") + " " + kSoundFont + " " + sh(longSmf) +
+            " >/dev/null 2>&1");
+        fsLongWall = std::min(fsLongWall, secondsSince(t));
+        fsLongCpu = std::min(fsLongCpu, cpuSeconds(RUSAGE_CHILDREN) - cpu);
+    }
+    const double longAudio = static_cast<double>(longFrames) / kRate;
+    const double fsLongAudio = static_cast<double>(readLeftRight(dir + "/fsl.wav").size()) / 2 / kRate;
+    std::printf("\nthe song %d times over (goal: at least 100x real time and twice fluidsynth -F)\n", kTimes);
+    std::printf("  %-28s %.1f s of audio in %.3f s: %.0fx real time (CPU %.3f s: %.0fx)\n", "render to 16-bit WAV",
+                longAudio, longWall, longAudio / longWall, longCpu, longAudio / longCpu);
+    std::printf("  %-28s %.1f s of audio in %.3f s: %.0fx real time (CPU %.3f s: %.0fx)\n", "fluidsynth -F, 16-bit",
+                fsLongAudio, fsLongWall, fsLongAudio / fsLongWall, fsLongCpu, fsLongAudio / fsLongCpu);
+    std::printf("  %-28s %.2fx wall, %.2fx CPU\n", "render against fluidsynth -F", (longAudio / longWall) / (fsLongAudio / fsLongWall),
+                (longAudio / longCpu) / (fsLongAudio / fsLongCpu));
     run("rm -rf " + sh(dir));
     return 0;
 }

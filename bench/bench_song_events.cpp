@@ -1,8 +1,9 @@
 // Building the events of a large song (24 tracks, 400 measures, looping phrases with chord and
 // scale changes every measure, split notes) and its Standard MIDI File. Goals: under 50 ms, and
 // under 64 bytes of peak memory per event. Then the cost per event of songs whose held chords
-// look up the chord in force at every step, and the growth of the most a looping phrase sends
-// with the song's length (linear).
+// look up the chord in force at every step, the growth of the most a looping phrase sends
+// with the song's length (linear), and many tracks whose notes start and end at the same ticks
+// (n log n in the tracks).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -181,6 +182,29 @@ void BM_SongEventsLoopingRamps(benchmark::State& state) {
     state.counters["events_per_measure"] = static_cast<double>(events) / measures;
 }
 BENCHMARK(BM_SongEventsLoopingRamps)->Arg(75)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// `tracks` sequencer tracks, each a quarter note at tick 0 and another at tick 48: every event of
+// a tick from another track, in track order, Releases after the Starts of the tracks before.
+void BM_SongEventsManyTracksAtOneTick(benchmark::State& state) {
+    TSong song;
+    const int tracks = static_cast<int>(state.range(0));
+    for (int t = 0; t < tracks; ++t) {
+        auto track = std::make_unique<TSequencerTrack>(&song);
+        track->SetChannel(static_cast<uint8_t>(t % 16));
+        TPhrase* p = song.addSequencerTrack(std::move(track))->GetPhrase();
+        p->GetNoteTrack().Add(TNote(0, static_cast<int8_t>(40 + t % 40), 48, 100, false));
+        p->GetNoteTrack().Add(TNote(48, static_cast<int8_t>(41 + t % 40), 48, 100, false));
+    }
+    std::size_t events = 0;
+    for (auto _ : state) {
+        const TSongEvents e = buildSongEvents(song, 0);
+        events = e.events.size();
+        benchmark::DoNotOptimize(e.events.data());
+    }
+    state.SetComplexityN(tracks);
+    state.counters["events"] = static_cast<double>(events);
+}
+BENCHMARK(BM_SongEventsManyTracksAtOneTick)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

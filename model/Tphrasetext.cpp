@@ -35,22 +35,24 @@ int32_t itemToInt(const std::string& item, const char* location, const char* mes
     throw TQvErr(location, 2, message);
 }
 
-// Whether a position lies inside the phrase: before the end of its last measure, or, for a
-// sequence phrase, before the end of the song's last measure. Positions are checked by their
-// ticks so that far positions cannot wrap the 16-bit measure of a time position.
-bool fitsPhrase(const TPhrase& phrase, int64_t position) {
-    if (position < 0) return false;
+// The tick where the phrase ends: the end of its last measure, or, for a sequence phrase, the end
+// of the song's last measure (0 without a song). The song sums its measures for it, so a reader
+// asks once per body. Positions are checked by their ticks so that far positions cannot wrap the
+// 16-bit measure of a time position.
+int64_t phraseEndTick(const TPhrase& phrase) {
     if (phrase.GetType() == TPhrase::TypeSequence) {
         const TPhraseOwner* owner = phrase.GetOwner();
-        return owner != nullptr && position < int64_t{24} * owner->getTotalEighths();
+        return owner != nullptr ? int64_t{24} * owner->getTotalEighths() : 0;
     }
-    return position < int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
+    return int64_t{phrase.MeasureTicks()} * phrase.GetMeasureCnt();
 }
+
+bool fitsPhrase(const TPhrase& phrase, int64_t position) { return position >= 0 && position < phraseEndTick(phrase); }
 
 bool fitsInt32(int64_t position) { return position >= 0 && position <= std::numeric_limits<int32_t>::max(); }
 
-bool noteFits(const TPhrase& phrase, const TNote& note) {
-    return fitsPhrase(phrase, note.position) && note.row >= 0 && note.row < phrase.GetRollHeight();
+bool noteFits(int64_t endTick, int rollHeight, const TNote& note) {
+    return note.position >= 0 && note.position < endTick && note.row >= 0 && note.row < rollHeight;
 }
 
 }  // namespace
@@ -396,6 +398,11 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
 }
 
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped) {
+    Text2Phrase(phrase, text, tones, skipped, nullptr);
+}
+
+void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped,
+                 const std::atomic<bool>* stop) {
     {
         const TPhrase fresh(phrase.GetOwner(), TPhrase::TypePhrase);
         phrase.Assign(fresh);
@@ -404,6 +411,7 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
     std::vector<int> unused;
     size_t start = 0;
     for (int index = 0; start < text.size(); ++index) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         bool used = false;
@@ -420,9 +428,10 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
         if (start < text.size() && text[start] == '\n') ++start;
     }
 
+    const int64_t endTick = phraseEndTick(phrase);
     size_t kept = 0;
     for (size_t i = 0; i < elements.notes.size(); ++i) {
-        if (noteFits(phrase, elements.notes[i])) elements.notes[kept++] = elements.notes[i];
+        if (noteFits(endTick, phrase.GetRollHeight(), elements.notes[i])) elements.notes[kept++] = elements.notes[i];
         else unused.push_back(elements.noteLines[i]);
     }
     elements.notes.resize(kept);
@@ -430,7 +439,7 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
     std::array<std::vector<TCCMoment>, TPhrase::CCKindCount> ccs;
     for (size_t i = 0; i < elements.ccs.size(); ++i) {
         const auto& [kind, moment] = elements.ccs[i];
-        if (fitsPhrase(phrase, moment.position)) ccs[static_cast<size_t>(kind)].push_back(moment);
+        if (moment.position >= 0 && moment.position < endTick) ccs[static_cast<size_t>(kind)].push_back(moment);
         else unused.push_back(elements.ccLines[i]);
     }
     for (int kind = 0; kind < TPhrase::CCKindCount; ++kind) phrase.GetCCTrack(kind).AddAll(ccs[static_cast<size_t>(kind)]);

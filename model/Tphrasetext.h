@@ -2,6 +2,7 @@
 // The phrase text format: note lines, control-change lines and the phrase body that phrase files
 // and the clipboard carry. The writers produce what the readers take back; the readers are
 // lenient and skip what they cannot use.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,3 +58,7 @@ void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tone
 // The same, also telling which lines were skipped: their indices (from 0) in the text's line
 // order are appended to `skipped`. An empty line is not counted.
 void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped);
+// The same, giving up between two lines once `stop` is set: the phrase is then read in part and
+// the caller, which set the flag, throws it away.
+void Text2Phrase(TPhrase& phrase, std::string_view text, const TToneLookup* tones, std::vector<int>* skipped,
+                 const std::atomic<bool>* stop);

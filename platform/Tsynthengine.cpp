@@ -29,8 +29,10 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The quiet default of 0.2 is meant for mixing many voices; one phrase at a time can be louder.
-constexpr double kGain = 0.8;
+// A fixed gain with headroom: a little above FluidSynth's own 0.2, so that General MIDI music at
+// full velocity (a brass quintet, a string orchestra fortissimo) peaks below -1 dBFS without
+// limiting; only denser music meets the offline render's limiter.
+constexpr double kGain = 0.25;
 
 }  // namespace
 
@@ -58,7 +60,7 @@ std::string TSynthEngine::FindSoundFont() {
     return {};
 }
 
-std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::string* why, bool samplesOnUse) {
+std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::string* why, bool samplesOnUse, int cpuCores) {
     auto fail = [why](std::string text) {
         if (why) *why = std::move(text);
         return nullptr;
@@ -73,6 +75,7 @@ std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::strin
         fluid_settings_setnum(engine->settings_, "synth.gain", kGain);
         fluid_settings_setnum(engine->settings_, "synth.sample-rate", sampleRate);
         fluid_settings_setint(engine->settings_, "synth.dynamic-sample-loading", samplesOnUse ? 1 : 0);
+        if (cpuCores > 1) fluid_settings_setint(engine->settings_, "synth.cpu-cores", cpuCores);
         fluid_settings_getnum(engine->settings_, "synth.sample-rate", &engine->sampleRate_);
         engine->synth_ = new_fluid_synth(engine->settings_);
         if (engine->synth_ && fluid_synth_sfload(engine->synth_, soundFont.c_str(), 1) != FLUID_FAILED) return engine;
@@ -119,7 +122,7 @@ void TSynthEngine::Render(float* interleaved, int frames) {
 std::vector<float> RenderRingOut(TSynthEngine& engine) {
     const double rate = engine.SampleRate();
     const int64_t quiet = std::llround(0.1 * rate);
-    const int64_t bound = std::llround(10.0 * rate);
+    const int64_t bound = std::llround(kRingOutMaxSeconds * rate);
     const int64_t fade = std::llround(0.01 * rate);
     const float threshold = static_cast<float>(std::pow(10.0, -90.0 / 20.0));
     std::vector<float> out;

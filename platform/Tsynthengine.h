@@ -21,7 +21,9 @@ public:
     // reason in *why. samplesOnUse loads a preset's samples when a channel selects it rather than
     // all of them at once (a fifth of the start-up; the sound is the same), which suits an offline
     // render but not real-time play, where a program change would then wait for the disk.
-    static std::unique_ptr<TSynthEngine> Create(double sampleRate, std::string* why, bool samplesOnUse = false);
+    // cpuCores above 1 renders the voices on that many threads (FluidSynth's parallel rendering).
+    static std::unique_ptr<TSynthEngine> Create(double sampleRate, std::string* why, bool samplesOnUse = false,
+                                                int cpuCores = 1);
     ~TSynthEngine();
     TSynthEngine(const TSynthEngine&) = delete;
     TSynthEngine& operator=(const TSynthEngine&) = delete;
@@ -51,6 +53,7 @@ private:
 // 100 ms (those 100 ms included), or for 10 s at most; a tail cut by that bound fades out over
 // its last 10 ms, so that it ends without a click. Stereo interleaved.
 std::vector<float> RenderRingOut(TSynthEngine& engine);
+inline constexpr int kRingOutMaxSeconds = 10;
 
 // While alive, FluidSynth's and alsa-lib's error messages go into *sink (joined with "; ")
 // instead of standard error: they report a missing sound device there. One at a time.

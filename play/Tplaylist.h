@@ -54,4 +54,8 @@ struct TPlayList {
     // first; 0 plays the list once.
     int32_t loopEnd = 0;
     std::vector<uint32_t> loopResend;
+    // A song's end (the end of its last measure); 0 for a phrase. An offline render lasts until it
+    // when the last event comes earlier, as the song's Standard MIDI File does; live play ends with
+    // its last event.
+    int32_t songEnd = 0;
 };

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/Tatomicfile.h"
 #include "platform/Tmidisink.h"
 #include "platform/Tsynthengine.h"
 #include "play/Tplayeventtrack.h"
+#include "play/Trenderlimiter.h"
 #include "play/Ttempomap.h"
 
 namespace {
@@ -25,15 +27,16 @@ constexpr int kChunkFrames = 4096;
 class Renderer {
 public:
     Renderer(TSynthEngine& engine, const TRenderFrames& take, const TRenderControl& control, double totalSeconds)
-        : engine_(engine), take_(take), control_(control), rate_(engine.SampleRate()), total_(totalSeconds) {
+        : engine_(engine), take_(take), control_(control), rate_(engine.SampleRate()), total_(totalSeconds),
+          limiter_(engine.SampleRate(), [this](const float* frames, int64_t n) { return handOn(frames, n); }) {
         buffer_.resize(2 * kChunkFrames);
     }
 
     // Renders up to (not including) frame `end`; false when cancelled or failed.
     bool RenderTo(int64_t end) {
-        while (frames_ < end) {
+        while (rendered_ < end) {
             if (cancelled()) return false;
-            const int n = static_cast<int>(std::min<int64_t>(kChunkFrames, end - frames_));
+            const int n = static_cast<int>(std::min<int64_t>(kChunkFrames, end - rendered_));
             engine_.Render(buffer_.data(), n);
             if (!Emit(buffer_.data(), n)) return false;
         }
@@ -41,6 +44,28 @@ public:
     }
 
     bool Emit(const float* frames, int64_t n) {
+        rendered_ += n;
+        return limiter_.Push(frames, n);
+    }
+
+    bool Finish() {
+        if (!limiter_.Flush()) return false;
+        if (control_.progress) control_.progress(frames_ / rate_, total_);
+        return true;
+    }
+
+    bool cancelled() {
+        if (control_.cancel && control_.cancel->load()) {
+            result.status = TRenderResult::Cancelled;
+            return true;
+        }
+        return false;
+    }
+
+    TRenderResult result;
+
+private:
+    bool handOn(const float* frames, int64_t n) {
         if (!take_(frames, n, &result.error)) {
             result.status = TRenderResult::Failed;
             return false;
@@ -54,30 +79,16 @@ public:
         return true;
     }
 
-    void Finish() {
-        if (control_.progress) control_.progress(frames_ / rate_, total_);
-    }
-
-    bool cancelled() {
-        if (control_.cancel && control_.cancel->load()) {
-            result.status = TRenderResult::Cancelled;
-            return true;
-        }
-        return false;
-    }
-
-    int64_t frames() const { return frames_; }
-    TRenderResult result;
-
-private:
     TSynthEngine& engine_;
     const TRenderFrames& take_;
     const TRenderControl& control_;
     const double rate_;
     const double total_;
     std::vector<float> buffer_;
-    int64_t frames_ = 0;
+    int64_t rendered_ = 0;  // frames made by the synthesizer
+    int64_t frames_ = 0;    // frames handed on through the limiter
     int64_t reported_ = 0;
+    TRenderLimiter limiter_;
 };
 
 std::string lowerExtension(const std::string& path) {
@@ -89,35 +100,53 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// libsndfile writes through the atomic file; the first failed write keeps the system's reason.
-struct VirtualFile {
-    TAtomicFile* file;
-    std::string error;
+sf_count_t vLength(void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Length(); }
+sf_count_t vSeek(sf_count_t offset, int whence, void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Seek(offset, whence); }
+sf_count_t vRead(void* ptr, sf_count_t count, void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Read(ptr, count); }
+sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
+    return static_cast<TAudioFileWriter::TBytes*>(user)->Write(ptr, count) ? count : 0;
+}
+sf_count_t vTell(void* user) { return static_cast<TAudioFileWriter::TBytes*>(user)->Tell(); }
+
+// The atomic file's descriptor; the first failed write keeps the system's reason.
+class TAtomicBytes : public TAudioFileWriter::TBytes {
+public:
+    explicit TAtomicBytes(TAtomicFile& file) : file_(file) {}
+    bool Write(const void* data, int64_t size) override {
+        if (!error_.empty()) return false;
+        return file_.Write(data, static_cast<size_t>(size), &error_);
+    }
+    int64_t Seek(int64_t offset, int whence) override { return ::lseek(file_.Fd(), offset, whence); }
+    int64_t Read(void* data, int64_t size) override {
+        const ssize_t n = ::read(file_.Fd(), data, static_cast<size_t>(size));
+        return n < 0 ? 0 : n;
+    }
+    int64_t Tell() override { return ::lseek(file_.Fd(), 0, SEEK_CUR); }
+    int64_t Length() override {
+        struct stat st {};
+        return ::fstat(file_.Fd(), &st) == 0 ? st.st_size : -1;
+    }
+    std::string Error() const override { return error_; }
+
+private:
+    TAtomicFile& file_;
+    std::string error_;
 };
 
-sf_count_t vLength(void* user) {
-    struct stat st {};
-    return ::fstat(static_cast<VirtualFile*>(user)->file->Fd(), &st) == 0 ? st.st_size : -1;
-}
-sf_count_t vSeek(sf_count_t offset, int whence, void* user) {
-    return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), offset, whence);
-}
-sf_count_t vRead(void* ptr, sf_count_t count, void* user) {
-    const ssize_t n = ::read(static_cast<VirtualFile*>(user)->file->Fd(), ptr, static_cast<size_t>(count));
-    return n < 0 ? 0 : n;
-}
-sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
-    auto* v = static_cast<VirtualFile*>(user);
-    if (!v->error.empty()) return 0;
-    std::string why;
-    if (v->file->Write(ptr, static_cast<size_t>(count), &why)) return count;
-    v->error = why;
-    return 0;
-}
-sf_count_t vTell(void* user) { return ::lseek(static_cast<VirtualFile*>(user)->file->Fd(), 0, SEEK_CUR); }
+// The data a WAV header can count, less room for the chunks before it.
+constexpr int64_t kWavDataMax = 0xFFFFFFFFLL - 4096;
 
-int sndfileFormat(const TRenderFormat& f) {
-    const int container = f.container == TRenderFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
+int64_t frameBytes(TRenderFormat::Sample sample) {
+    switch (sample) {
+    case TRenderFormat::Pcm16: return 4;
+    case TRenderFormat::Pcm24: return 6;
+    case TRenderFormat::Float: return 8;
+    }
+    return 8;
+}
+
+int sndfileFormat(const TRenderFormat& f, bool rf64) {
+    const int container = f.container == TRenderFormat::Flac ? SF_FORMAT_FLAC : rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
     switch (f.sample) {
     case TRenderFormat::Pcm16: return container | SF_FORMAT_PCM_16;
     case TRenderFormat::Pcm24: return container | SF_FORMAT_PCM_24;
@@ -126,7 +155,83 @@ int sndfileFormat(const TRenderFormat& f) {
     return container | SF_FORMAT_PCM_16;
 }
 
+// Play lasts until its last event's tick, also one that sends nothing; a tempo of 0 on the way
+// means the clock never reaches what follows, and play would end there when stopped. A song lasts
+// to the end of its last measure, empty measures included.
+int64_t lastEventSample(const TTempoMap& tempoMap, const TPlayList& list, int startTick, int sampleRate) {
+    int64_t last = 0;
+    for (auto it = list.events.rbegin(); it != list.events.rend(); ++it) {
+        const int64_t s = tempoMap.Sample(it->tick, sampleRate);
+        if (s >= 0) {
+            last = s;
+            break;
+        }
+    }
+    if (list.songEnd > startTick) last = std::max(last, tempoMap.Sample(list.songEnd, sampleRate));
+    return last;
+}
+
 }  // namespace
+
+int64_t RenderMaxFrames(const TPlayList& list, int startTick, int sampleRate) {
+    return lastEventSample(TTempoMap(startTick, list), list, startTick, sampleRate) + int64_t{kRingOutMaxSeconds} * sampleRate;
+}
+
+bool WavNeedsRf64(int64_t frames, TRenderFormat::Sample sample) { return frames > kWavDataMax / frameBytes(sample); }
+
+struct TAudioFileWriter::TState {
+    TBytes& bytes;
+    SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
+    SNDFILE* snd = nullptr;
+    int64_t frameLimit = -1;  // a plain WAV's: the frames its header can count
+    int64_t frames = 0;
+};
+
+TAudioFileWriter::TAudioFileWriter(std::unique_ptr<TState> state) : state_(std::move(state)) {}
+
+TAudioFileWriter::~TAudioFileWriter() {
+    if (state_->snd) sf_close(state_->snd);
+}
+
+std::unique_ptr<TAudioFileWriter> TAudioFileWriter::Open(TBytes& bytes, const TRenderFormat& format, int64_t expectedFrames,
+                                                         std::string* why) {
+    auto state = std::unique_ptr<TState>(new TState{bytes});
+    const bool rf64 = format.container == TRenderFormat::Wav && WavNeedsRf64(expectedFrames, format.sample);
+    if (format.container == TRenderFormat::Wav && !rf64) state->frameLimit = kWavDataMax / frameBytes(format.sample);
+    SF_INFO info{};
+    info.samplerate = format.sampleRate;
+    info.channels = 2;
+    info.format = sndfileFormat(format, rf64);
+    state->snd = sf_open_virtual(&state->io, SFM_WRITE, &info, &bytes);
+    if (!state->snd) {
+        if (why) *why = bytes.Error().empty() ? sf_strerror(nullptr) : bytes.Error();
+        return nullptr;
+    }
+    // Beyond full scale stays at full scale rather than wrapping round; no time stamp in the
+    // header, so that two renders of one song are the same bytes (RF64 keeps a float file's
+    // peak chunk, time stamp and all).
+    sf_command(state->snd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(state->snd, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return std::unique_ptr<TAudioFileWriter>(new TAudioFileWriter(std::move(state)));
+}
+
+bool TAudioFileWriter::Write(const float* interleaved, int64_t frames, std::string* why) {
+    if (state_->frameLimit >= 0 && state_->frames + frames > state_->frameLimit) {
+        if (why) *why = "a WAV file holds at most 4 GiB of sound";
+        return false;
+    }
+    state_->frames += frames;
+    if (state_->snd && sf_writef_float(state_->snd, interleaved, frames) == frames) return true;
+    if (why) *why = !state_->bytes.Error().empty() ? state_->bytes.Error() : state_->snd ? sf_strerror(state_->snd) : "closed";
+    return false;
+}
+
+bool TAudioFileWriter::Close(std::string* why) {
+    const bool closed = state_->snd && sf_close(state_->snd) == 0 && state_->bytes.Error().empty();
+    state_->snd = nullptr;
+    if (!closed && why) *why = state_->bytes.Error().empty() ? "the file could not be completed" : state_->bytes.Error();
+    return closed;
+}
 
 std::optional<TRenderFormat::Container> RenderContainerOf(const std::string& path) {
     const std::string ext = lowerExtension(path);
@@ -145,7 +250,8 @@ std::string RenderFormatError(const TRenderFormat& format) {
 TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,
                              const TRenderControl& control) {
     std::string why;
-    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true);
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const std::unique_ptr<TSynthEngine> engine = TSynthEngine::Create(sampleRate, &why, true, cores);
     if (!engine) return TRenderResult{TRenderResult::Failed, "cannot render: " + why};
 
     for (const TSetupStep& step : list.setup) {
@@ -154,16 +260,7 @@ TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRat
     }
 
     const TTempoMap tempoMap(startTick, list);
-    // Play lasts until its last event's tick, also one that sends nothing; a tempo of 0 on the way
-    // means the clock never reaches what follows, and play would end there when stopped.
-    int64_t lastSample = 0;
-    for (auto it = list.events.rbegin(); it != list.events.rend(); ++it) {
-        const int64_t s = tempoMap.Sample(it->tick, sampleRate);
-        if (s >= 0) {
-            lastSample = s;
-            break;
-        }
-    }
+    const int64_t lastSample = lastEventSample(tempoMap, list, startTick, sampleRate);
     Renderer r(*engine, take, control, static_cast<double>(lastSample) / sampleRate);
     for (const TTimedMsg& e : list.events) {
         const int64_t at = tempoMap.Sample(e.tick, sampleRate);
@@ -176,8 +273,7 @@ TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRat
     if (r.cancelled()) return r.result;
     const std::vector<float> tail = RenderRingOut(*engine);
     const int64_t tailFrames = static_cast<int64_t>(tail.size() / 2);
-    if (!r.Emit(tail.data(), tailFrames)) return r.result;
-    r.Finish();
+    if (!r.Emit(tail.data(), tailFrames) || !r.Finish()) return r.result;
     r.result.tailFrames = tailFrames;
     return r.result;
 }
@@ -194,29 +290,20 @@ TRenderResult RenderAudioFile(const TPlayList& list, int startTick, const std::s
     std::string why;
     if (!file.Open(&why)) return failed(why);
 
-    VirtualFile vf{&file, {}};
-    SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
-    SF_INFO info{};
-    info.samplerate = format.sampleRate;
-    info.channels = 2;
-    info.format = sndfileFormat(format);
-    SNDFILE* snd = sf_open_virtual(&io, SFM_WRITE, &info, &vf);
-    if (!snd) return failed(vf.error.empty() ? sf_strerror(nullptr) : vf.error);
-    // Beyond full scale stays at full scale rather than wrapping round; no time stamp in the
-    // header, so that two renders of one song are the same bytes.
-    sf_command(snd, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    sf_command(snd, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-
+    TAtomicBytes bytes(file);
+    const std::unique_ptr<TAudioFileWriter> writer =
+        TAudioFileWriter::Open(bytes, format, RenderMaxFrames(list, startTick, format.sampleRate), &why);
+    if (!writer) return failed(why);
     const TRenderFrames take = [&](const float* frames, int64_t n, std::string* error) {
-        if (sf_writef_float(snd, frames, n) == n) return true;
-        *error = "cannot write the audio file " + path + ": " + (vf.error.empty() ? sf_strerror(snd) : vf.error);
+        std::string reason;
+        if (writer->Write(frames, n, &reason)) return true;
+        *error = "cannot write the audio file " + path + ": " + reason;
         return false;
     };
     TRenderResult result = RenderPlayList(list, startTick, format.sampleRate, take, control);
-    // Closing writes the header's sizes (and FLAC's last frames): a failure there loses the file.
-    const bool closed = sf_close(snd) == 0 && vf.error.empty();
+    const bool closed = writer->Close(&why);
     if (result.status != TRenderResult::Done) return result;  // the temporary file goes with `file`
-    if (!closed) return failed(vf.error.empty() ? "the file could not be completed" : vf.error);
+    if (!closed) return failed(why);
     if (!file.Commit(&why)) return failed(why);
     return result;
 }

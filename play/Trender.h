@@ -7,11 +7,13 @@
 // seconds, to the nearest sample. The synthesizer renders in blocks of 64 frames and a message
 // sent between two renders takes effect at the start of the next block not yet rendered, so an
 // event sounds at its exact sample or up to 63 samples (one block less one) late, never early.
-// After the last event all notes are released on the end channels, as play ends, and what still
-// rings is rendered until silence (RenderRingOut: 100 ms below -90 dBFS, 10 s at most).
+// After the last event (for a song: at its end, when the last event comes earlier) all notes are
+// released on the end channels, as play ends, and what still rings is rendered until silence
+// (RenderRingOut: 100 ms below -90 dBFS, 10 s at most).
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,48 @@ struct TRenderResult {
 // Takes the next `frames` rendered frames (stereo interleaved, -1..1); false stops the render as
 // failed with the reason in *why.
 using TRenderFrames = std::function<bool(const float* interleaved, int64_t frames, std::string* why)>;
+
+// The most frames a render of the play list makes: to its last event (a song's end), then the
+// longest ringing tail.
+int64_t RenderMaxFrames(const TPlayList& list, int startTick, int sampleRate);
+
+// Whether a WAV file of this many frames must be RF64 (the same layout with 64-bit sizes): its
+// data would pass the 4 GiB that a WAV header can count.
+bool WavNeedsRf64(int64_t frames, TRenderFormat::Sample sample);
+
+// An audio file being written through libsndfile. A WAV file expected to need it (WavNeedsRf64)
+// is written as RF64, any other as a plain WAV that refuses the data that would pass its limit:
+// never a header whose sizes wrap.
+class TAudioFileWriter {
+public:
+    // Where the bytes go: written at the current position; the header is rewritten on closing.
+    struct TBytes {
+        virtual ~TBytes() = default;
+        virtual bool Write(const void* data, int64_t size) = 0;  // false: Error() says why
+        virtual int64_t Seek(int64_t offset, int whence) = 0;     // the new position, -1 on failure
+        virtual int64_t Read(void* data, int64_t size) = 0;
+        virtual int64_t Tell() = 0;
+        virtual int64_t Length() = 0;
+        virtual std::string Error() const = 0;
+    };
+
+    // None, with libsndfile's reason or the first failed write's in *why, when it cannot start.
+    static std::unique_ptr<TAudioFileWriter> Open(TBytes& bytes, const TRenderFormat& format, int64_t expectedFrames,
+                                                  std::string* why);
+    ~TAudioFileWriter();
+    TAudioFileWriter(const TAudioFileWriter&) = delete;
+    TAudioFileWriter& operator=(const TAudioFileWriter&) = delete;
+
+    // Stereo frames, interleaved, -1..1 (beyond full scale stays at full scale).
+    bool Write(const float* interleaved, int64_t frames, std::string* why);
+    // Writes the header's sizes (and FLAC's last frames); a failure there loses the file.
+    bool Close(std::string* why);
+
+private:
+    struct TState;
+    explicit TAudioFileWriter(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> state_;
+};
 
 // Renders the play list, started at startTick, at sampleRate into `take`.
 TRenderResult RenderPlayList(const TPlayList& list, int startTick, int sampleRate, const TRenderFrames& take,

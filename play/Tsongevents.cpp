@@ -83,11 +83,10 @@ bool precedes(const TSongEvent& a, const TSongEvent& b) {
     return a.kind < b.kind;
 }
 
-// By tick, class, track and controller kind, keeping the insertion order of equals: a counting
-// sort by tick (ticks are bounded by the song), then a stable insertion sort of each tick's few
-// events.
-void sortEvents(std::vector<TSongEvent>& events) {
-    if (events.empty()) return;
+}  // namespace
+
+bool sortSongEvents(std::vector<TSongEvent>& events, const std::atomic<bool>* cancel) {
+    if (events.empty()) return true;
     int32_t lo = events.front().tick, hi = lo;
     for (const TSongEvent& e : events) {
         lo = std::min(lo, e.tick);
@@ -101,10 +100,19 @@ void sortEvents(std::vector<TSongEvent>& events) {
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
         for (const TSongEvent& e : events) sorted[next[static_cast<std::size_t>(e.tick - lo)]++] = e;
     }
+    // A tick's events come track by track, so a few are out of order (a note's end after the next
+    // track's note starts); a tick of many tracks is sorted in n log n.
+    constexpr std::ptrdiff_t kInsertionMax = 16;
     for (std::size_t t = 0; t + 1 < first.size(); ++t) {
         const auto begin = sorted.begin() + first[t];
         const auto end = sorted.begin() + first[t + 1];
-        for (auto i = begin + (begin == end ? 0 : 1); i < end; ++i) {
+        if (end - begin < 2) continue;
+        if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+        if (end - begin > kInsertionMax) {
+            if (!std::is_sorted(begin, end, precedes)) std::stable_sort(begin, end, precedes);
+            continue;
+        }
+        for (auto i = begin + 1; i < end; ++i) {
             const TSongEvent e = *i;
             auto j = i;
             while (j > begin && precedes(e, *(j - 1))) {
@@ -115,7 +123,10 @@ void sortEvents(std::vector<TSongEvent>& events) {
         }
     }
     events.swap(sorted);
+    return true;
 }
+
+namespace {
 
 // Thrown inside the builder when its cancel flag is set; buildSongEvents catches it.
 struct TBuildCancelled {};
@@ -155,7 +166,7 @@ public:
         }
 
         checkCancel();
-        sortEvents(out_.events);
+        if (!sortSongEvents(out_.events, options_.cancel)) throw TBuildCancelled{};
 
         out_.startTempo = startTempo_;
         std::array<bool, 16> used{};
@@ -509,6 +520,7 @@ TPlayList songPlayList(const TSongEvents& events) {
         }
     }
     list.endChannels = events.endChannels;
+    list.songEnd = events.songEnd;
     return list;
 }
 

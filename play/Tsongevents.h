@@ -74,12 +74,18 @@ struct TSongEventOptions {
     // Only the spans of phraseNumber send anything (the tempo changes still apply).
     bool onlyPhrase = false;
     // Set from any thread (or a signal handler) to give up the build soon; it then answers events
-    // with only `cancelled` set. Checked at every note, controller moment and event.
+    // with only `cancelled` set. Checked at every note, controller moment and event, and between
+    // the ticks of the sort.
     const std::atomic<bool>* cancel = nullptr;
 };
 
 // The same with the options above. endTick <= startTick plays nothing.
 TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOptions& options);
+
+// Puts events into sending order: by tick, then class, track and controller kind, equals keeping
+// their order; n log n however many tracks have events at one tick. Answers false, the events left
+// as they were, when `cancel` is set before it is done (it is checked between ticks).
+bool sortSongEvents(std::vector<TSongEvent>& events, const std::atomic<bool>* cancel = nullptr);
 
 // What song play sends of the events: a muted track, and while any track is soloed every track
 // that is not, send nothing (its set-up, span set-ups and messages are dropped, tempo changes

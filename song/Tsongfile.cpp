@@ -29,9 +29,14 @@ constexpr const char* EndPhraseLine = "EndPhrase";
 constexpr const char* WrongFormat = "ファイル形式が異なります";
 constexpr const char* NoFile = "指定したファイルはありません";
 constexpr const char* NoMemory = "メモリが足りないため、ソングを読み込めませんでした。";
+constexpr const char* Stopped = "ソングの読み込みを中止しました。";
 constexpr const char* NoEndSong = "ソングファイルが途中で終わっています（EndSongがありません）。";
 
 std::string num(int v) { return std::to_string(v); }
+
+thread_local const std::atomic<bool>* tReadStop = nullptr;
+
+bool stopAsked(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 // A text or name stays on its line.
 std::string oneLine(std::string_view text) {
@@ -85,8 +90,10 @@ public:
     // Reads into a song that has a new song's content (TSong::Clear).
     TSongParser(const TToneLookup* tones, TSong& target) : tones_(tones), song_(&target) {}
 
-    // Answers false once nothing after this line matters (the end of the song, a wrong header).
+    // Answers false once nothing after this line matters (the end of the song, a wrong header, a
+    // stop).
     bool Line(const std::string& line, int number) {
+        if (stopAsked(stop_)) return false;
         switch (stage_) {
             case Stage::Header:
                 if (number == 1 ? !IsFileHeaderLine(line) : line != EditorLine) {
@@ -122,8 +129,10 @@ public:
                     endBlock();
                     stage_ = Stage::Body;
                 } else {
-                    blockLines_.push_back(line);
+                    blockLineStarts_.push_back(blockBody_.size());
                     blockLineNumbers_.push_back(number);
+                    blockBody_ += line;
+                    blockBody_ += "\r\n";
                 }
                 return true;
             case Stage::Ended:
@@ -135,6 +144,7 @@ public:
 
     // The line that could not be read whole ends the reading; the song is then not whole.
     TSongReadResult Finish(std::optional<TSongFileNotice> stoppedBy = std::nullopt) {
+        if (stopAsked(stop_)) return failure(Stopped);
         if (stage_ == Stage::WrongHeader || stage_ == Stage::Header || stage_ == Stage::BeforeBegin)
             return failure(WrongFormat);
         if (stoppedBy) {
@@ -344,7 +354,8 @@ private:
         blockPhrase_.reset();
         blockTrack_.reset();
         blockSlot_ = -1;
-        blockLines_.clear();
+        blockBody_.clear();
+        blockLineStarts_.clear();
         blockLineNumbers_.clear();
     }
 
@@ -353,10 +364,9 @@ private:
         if (phrase == nullptr) {
             skip(blockHeader_, blockHeaderNumber_);  // a slot outside the libraries, a bad track line
         } else {
-            std::string body;
-            for (const std::string& l : blockLines_) body += l + "\r\n";
             std::vector<int> skipped;
-            Text2Phrase(*phrase, body, tones_, &skipped);
+            Text2Phrase(*phrase, blockBody_, tones_, &skipped, stop_);
+            if (stopAsked(stop_)) return;
             // The library holds phrases of type 1, the rhythm library of type 2, a sequencer track
             // one of type 3; a block of another type is not put where the program cannot use it.
             const int expected = blockTrack_ ? TPhrase::TypeSequence
@@ -369,12 +379,18 @@ private:
             }
             for (const int i : skipped) {
                 const auto index = static_cast<size_t>(i);
-                if (index < blockLines_.size()) skip(blockLines_[index], blockLineNumbers_[index]);
+                if (index < blockLineStarts_.size()) skip(blockLine(index), blockLineNumbers_[index]);
             }
             if (blockPhrase_) song_->SetPhrase(blockSlot_, std::move(blockPhrase_));
             if (blockTrack_) lastTrack_ = song_->addSequencerTrack(std::move(blockTrack_));
         }
         dropBlock();
+    }
+
+    std::string blockLine(size_t index) const {
+        const size_t start = blockLineStarts_[index];
+        const size_t end = index + 1 < blockLineStarts_.size() ? blockLineStarts_[index + 1] : blockBody_.size();
+        return blockBody_.substr(start, end - start - 2);
     }
 
     void clearModified() {
@@ -387,6 +403,7 @@ private:
     }
 
     const TToneLookup* tones_;
+    const std::atomic<bool>* stop_ = tReadStop;
     std::unique_ptr<TSong> owned_;  // the new song, when the parser makes one
     TSong* song_;
     Stage stage_ = Stage::Header;
@@ -403,7 +420,8 @@ private:
     int blockSlot_ = -1;
     std::unique_ptr<TPhrase> blockPhrase_;
     std::unique_ptr<TSequencerTrack> blockTrack_;
-    std::vector<std::string> blockLines_;  // the body, one entry per file line
+    std::string blockBody_;                // the body's lines, each ending in CR LF
+    std::vector<size_t> blockLineStarts_;  // where each file line begins in it
     std::vector<int> blockLineNumbers_;
 
     int skippedCount_ = 0;
@@ -412,6 +430,9 @@ private:
 };
 
 }  // namespace
+
+TSongReadStop::TSongReadStop(const std::atomic<bool>& stop) : outer_(tReadStop) { tReadStop = &stop; }
+TSongReadStop::~TSongReadStop() { tReadStop = outer_; }
 
 std::string SongEditorCaption(const std::string& path, bool modified) {
     std::string caption = "クインタバード ソングエディタ";

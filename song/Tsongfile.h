@@ -26,6 +26,7 @@
 // library, 3 on a sequencer track) counts as one bad line, its header, and is not used; so do a
 // block whose header is bad (a slot outside the libraries, a channel outside 0..15) and a track
 // header with a bad channel, whose Scene lines are then skipped too.
+#include <atomic>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -94,6 +95,20 @@ struct TSongReadResult {
 
     // The message to show after loading when lines were skipped, else none.
     std::optional<TSongFileNotice> SkippedNotice() const;
+};
+
+// While one lives, the song files read on its thread (Text2Song, ReadSongFile, LoadSongBytes and
+// LoadSongFile, also when a session opens a file) give up between two lines once `stop` is set
+// (a stop signal), failing with "ソングの読み込みを中止しました。" and leaving the song untouched.
+class TSongReadStop {
+public:
+    explicit TSongReadStop(const std::atomic<bool>& stop);
+    ~TSongReadStop();
+    TSongReadStop(const TSongReadStop&) = delete;
+    TSongReadStop& operator=(const TSongReadStop&) = delete;
+
+private:
+    const std::atomic<bool>* outer_;
 };
 
 // Reads a song from the file's text, already in UTF-8 (lines end at CR LF, LF or CR). The tone

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,52 @@ TEST_F(Text2PhraseTest, NotesAndMomentsAreCheckedAgainstTheLastProperties) {
     Text2Phrase(again, written, nullptr, &skipped);
     EXPECT_TRUE(skipped.empty());
     EXPECT_EQ(Phrase2Text(again), written);
+}
+
+// A sequence phrase ends where the song ends. Summing the song's measures is linear in them, so a
+// body asks for the song's length a fixed number of times, not once per note or moment.
+TEST(Text2PhraseSequence, AsksTheSongsLengthOncePerBodyNotPerNote) {
+    struct CountingOwner : TestPhraseOwner {
+        mutable int lengthAsked = 0;
+        int getTotalEighths() const override {
+            ++lengthAsked;
+            return TestPhraseOwner::getTotalEighths();
+        }
+    };
+    const auto asksFor = [](int notes) {
+        CountingOwner owner;  // 8 measures of 4/4: 1536 ticks
+        TPhrase seq(&owner, TPhrase::TypeSequence);
+        std::string body = "Type 3\r\nRollHeight 128\r\n";
+        for (int i = 0; i < notes; ++i) {
+            body += "Note " + std::to_string(i * 3) + ",60,12,96\r\n";
+            body += "CC 5,0," + std::to_string(i * 3) + ",120,12,0,1\r\n";
+        }
+        owner.lengthAsked = 0;
+        std::vector<int> skipped;
+        Text2Phrase(seq, body, nullptr, &skipped);
+        // Notes from tick 1536 on lie past the song's end and are skipped, with their moments.
+        const int inside = std::min(notes, 512);
+        EXPECT_EQ(seq.GetNoteTrack().Count(), inside);
+        EXPECT_EQ(seq.GetCCTrack(5).Count(), inside);
+        EXPECT_EQ(skipped.size(), static_cast<size_t>(2 * (notes - inside)));
+        return owner.lengthAsked;
+    };
+    const int few = asksFor(4);
+    EXPECT_GE(few, 1);
+    EXPECT_EQ(asksFor(600), few);
+}
+
+// A stop flag set before the reading ends it at the first line: the caller throws the phrase away.
+TEST(Text2PhraseSequence, AStopFlagEndsTheReading) {
+    TestPhraseOwner owner;
+    TPhrase seq(&owner, TPhrase::TypeSequence);
+    const std::string body = "Type 3\r\nRollHeight 128\r\nNote 0,60,12,96\r\n";
+    std::atomic<bool> stop{true};
+    Text2Phrase(seq, body, nullptr, nullptr, &stop);
+    EXPECT_TRUE(seq.GetNoteTrack().empty());
+    stop = false;
+    Text2Phrase(seq, body, nullptr, nullptr, &stop);
+    EXPECT_EQ(seq.GetNoteTrack().Count(), 1);
 }
 
 TEST_F(Text2PhraseTest, NamesTheToneThroughTheLookUp) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <set>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "play/Tplayrequest.h"
 #include "play/Tplayeventtrack.h"
 #include "play/Trender.h"
+#include "play/Trenderlimiter.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 #include "song/Tsongfile.h"
@@ -165,6 +167,38 @@ TEST(RenderSong, SameBytesEveryTimeAndATailThatEndsInSilence) {
     EXPECT_LT(last, kMinus90dB);
 }
 
+// A song renders to the end of its last measure, then its tail, as its SMF lasts: trailing empty
+// measures are not dropped. Eight measures of 4/4 at 120 are 16 s; one note in the first measure.
+TEST(RenderSong, LastsToTheSongsEndThenRingsOut) {
+    TSong song;
+    auto track = std::make_unique<TSequencerTrack>(&song);
+    song.addSequencerTrack(std::move(track))->GetPhrase()->GetNoteTrack().Add(TNote(0, 60, 48, 100, false));
+    const TPlayList list = songRequestPlayList(song, {});
+    struct Case {
+        int startTick;
+        int64_t frames;  // before the tail
+    };
+    for (const Case c : {Case{0, 16 * 44100}, Case{768, 8 * 44100}, Case{1440, 44100}}) {
+        SCOPED_TRACE(c.startTick);
+        TPlayRequest request;
+        request.startTick = c.startTick;
+        int64_t taken = 0;
+        const TRenderResult r = RenderPlayList(songRequestPlayList(song, request), c.startTick, 44100,
+                                               [&taken](const float*, int64_t n, std::string*) {
+                                                   taken += n;
+                                                   return true;
+                                               });
+        ASSERT_EQ(r.status, TRenderResult::Done) << r.error;
+        EXPECT_EQ(r.frames, taken);
+        EXPECT_EQ(r.frames - r.tailFrames, c.frames);
+    }
+    // A phrase's play list has no song end: it lasts to its last event.
+    TPlayList phrase = list;
+    phrase.songEnd = 0;
+    const TRenderResult r = RenderPlayList(phrase, 0, 44100, [](const float*, int64_t, std::string*) { return true; });
+    EXPECT_EQ(r.frames - r.tailFrames, 22050);  // the note's end at tick 48: half a second
+}
+
 // A note held by the sustain pedal rings for ever: the tail stops at 10 s and fades out over its
 // last 10 ms.
 TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
@@ -188,6 +222,226 @@ TEST(RenderSong, AToneThatNeverEndsIsCutAtTenSecondsWithAFade) {
     EXPECT_GT(before, 1e-2f) << "still sounding when cut";
     EXPECT_LT(peak(n - 120, n), before * 0.3f) << "faded";
     EXPECT_EQ(audio.mono[n - 1], 0.0f);
+}
+
+namespace {
+
+// A file that keeps its first 64 KB (the header) and only counts what lies beyond, so that a WAV
+// past 4 GiB is written without the disk.
+struct HeaderOnlyBytes : TAudioFileWriter::TBytes {
+    std::string head = std::string(65536, '\0');
+    int64_t position = 0;
+    int64_t length = 0;
+    bool Write(const void* data, int64_t size) override {
+        if (position < static_cast<int64_t>(head.size())) {
+            const int64_t n = std::min<int64_t>(size, static_cast<int64_t>(head.size()) - position);
+            std::memcpy(head.data() + position, data, static_cast<size_t>(n));
+        }
+        position += size;
+        length = std::max(length, position);
+        return true;
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        position = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : length) + offset;
+        return position;
+    }
+    int64_t Read(void* data, int64_t size) override {
+        const int64_t n = std::max<int64_t>(0, std::min(size, length - position));
+        for (int64_t i = 0; i < n; ++i)
+            static_cast<char*>(data)[i] = position + i < static_cast<int64_t>(head.size()) ? head[static_cast<size_t>(position + i)] : 0;
+        position += n;
+        return n;
+    }
+    int64_t Tell() override { return position; }
+    int64_t Length() override { return length; }
+    std::string Error() const override { return {}; }
+
+    uint32_t u32(size_t at) const {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(head[at + static_cast<size_t>(k)]);
+        return v;
+    }
+    uint64_t u64(size_t at) const { return uint64_t{u32(at + 4)} << 32 | u32(at); }
+    // The offset of a chunk's size field, or npos.
+    size_t chunk(const char* id) const { return head.find(id, 12) == std::string::npos ? std::string::npos : head.find(id, 12) + 4; }
+};
+
+}  // namespace
+
+// A WAV whose data would pass the 4 GiB a WAV header can count is written as RF64, its 64-bit
+// sizes true; a shorter one as a plain WAV with true sizes, which refuses data past its limit
+// rather than wrap its sizes.
+TEST(RenderFile, AWavPastFourGibibytesIsRf64WithTrueSizes) {
+    const TRenderFormat format{TRenderFormat::Wav, TRenderFormat::Float, 44100};
+    const int64_t past = (int64_t{1} << 29) + 65536;  // 8 bytes a frame: 4 GiB and half a megabyte
+    EXPECT_FALSE(WavNeedsRf64(past - 70000, TRenderFormat::Float));
+    EXPECT_TRUE(WavNeedsRf64(past, TRenderFormat::Float));
+    EXPECT_FALSE(WavNeedsRf64(past, TRenderFormat::Pcm16));
+    EXPECT_TRUE(WavNeedsRf64(2 * past, TRenderFormat::Pcm16));
+    TPlayList list;
+    list.events = {{96, 0}};  // one second at 120
+    EXPECT_EQ(RenderMaxFrames(list, 0, 48000), 48000 + 480000);
+
+    const std::vector<float> chunk(2 * 65536, 0.25f);
+    struct Case {
+        int64_t frames;    // written
+        int64_t expected;  // told when opening
+        const char* magic;
+    };
+    for (const Case c : {Case{44100, 44100, "RIFF"}, Case{past, past, "RF64"}, Case{past, 44100, nullptr}}) {
+        SCOPED_TRACE(c.magic ? c.magic : "refused");
+        HeaderOnlyBytes bytes;
+        std::string why;
+        const std::unique_ptr<TAudioFileWriter> writer = TAudioFileWriter::Open(bytes, format, c.expected, &why);
+        ASSERT_TRUE(writer) << why;
+        bool written = true;
+        for (int64_t done = 0; done < c.frames && written;) {
+            const int64_t n = std::min<int64_t>(65536, c.frames - done);
+            written = writer->Write(chunk.data(), n, &why);
+            done += n;
+        }
+        if (!c.magic) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(why, "a WAV file holds at most 4 GiB of sound");
+            EXPECT_LE(bytes.length, int64_t{0xFFFFFFFF});
+            continue;
+        }
+        ASSERT_TRUE(written) << why;
+        ASSERT_TRUE(writer->Close(&why)) << why;
+        const uint64_t dataBytes = static_cast<uint64_t>(c.frames) * 8;
+        const size_t data = bytes.chunk("data");
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_EQ(bytes.head.substr(0, 4), c.magic);
+        EXPECT_EQ(static_cast<uint64_t>(bytes.length), data + 4 + dataBytes);
+        if (std::string(c.magic) == "RIFF") {
+            EXPECT_EQ(bytes.u32(data), dataBytes);
+            EXPECT_EQ(bytes.u32(4), static_cast<uint64_t>(bytes.length) - 8);
+        } else {
+            const size_t ds64 = bytes.chunk("ds64");
+            ASSERT_NE(ds64, std::string::npos);
+            EXPECT_EQ(bytes.u32(4), 0xFFFFFFFFu);
+            EXPECT_EQ(bytes.u32(data), 0xFFFFFFFFu);
+            EXPECT_EQ(bytes.u64(ds64 + 4), static_cast<uint64_t>(bytes.length) - 8);  // the RIFF size
+            EXPECT_EQ(bytes.u64(ds64 + 12), dataBytes);
+            EXPECT_EQ(bytes.u64(ds64 + 20), static_cast<uint64_t>(c.frames));
+        }
+    }
+}
+
+namespace {
+
+// The true peak of stereo frames in dBFS, measured at eight times the rate with a long windowed
+// sinc: independent of the limiter's own short estimate.
+double truePeakDb(const std::vector<float>& frames) {
+    const double pi = std::acos(-1.0);
+    constexpr int kHalf = 24;
+    const auto n = static_cast<int64_t>(frames.size() / 2);
+    std::vector<std::vector<double>> coef(8);
+    for (int p = 0; p < 8; ++p) {
+        for (int k = -kHalf; k <= kHalf; ++k) {
+            const double t = k - p / 8.0;
+            const double sinc = t == 0 ? 1.0 : std::sin(pi * t) / (pi * t);
+            coef[static_cast<size_t>(p)].push_back(sinc * (0.5 + 0.5 * std::cos(pi * t / (kHalf + 1))));
+        }
+    }
+    double peak = 0;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int64_t i = 0; i < n; ++i) {
+            for (const std::vector<double>& c : coef) {
+                double v = 0;
+                for (int k = -kHalf; k <= kHalf; ++k) {
+                    const int64_t j = i + k;
+                    if (j >= 0 && j < n) v += c[static_cast<size_t>(k + kHalf)] * frames[static_cast<size_t>(2 * j + ch)];
+                }
+                peak = std::max(peak, std::fabs(v));
+            }
+        }
+    }
+    return 20 * std::log10(peak);
+}
+
+// Pushes the frames through a limiter in pieces of the given sizes, in turn, and flushes it.
+std::vector<float> limited(const std::vector<float>& in, const std::vector<int64_t>& pieces, int64_t* limitedFrames = nullptr) {
+    std::vector<float> out;
+    TRenderLimiter limiter(44100, [&out](const float* f, int64_t n) {
+        out.insert(out.end(), f, f + 2 * n);
+        return true;
+    });
+    const auto frames = static_cast<int64_t>(in.size() / 2);
+    for (int64_t at = 0, i = 0; at < frames; ++i) {
+        const int64_t n = std::min(pieces[static_cast<size_t>(i) % pieces.size()], frames - at);
+        EXPECT_TRUE(limiter.Push(in.data() + 2 * at, n));
+        at += n;
+    }
+    EXPECT_TRUE(limiter.Flush());
+    if (limitedFrames) *limitedFrames = limiter.LimitedFrames();
+    return out;
+}
+
+}  // namespace
+
+// The limiter leaves music below its ceiling as it is, bit for bit and in place; louder music,
+// also peaks between the samples (a quarter-rate tone sampled 45 degrees off its crests), comes
+// out at or below -1 dBFS true peak, the quiet music before and well after it untouched.
+TEST(RenderLimiter, LeavesQuietMusicAloneAndKeepsLoudMusicBelowMinusOneDbfs) {
+    const double pi = std::acos(-1.0);
+    const int64_t frames = 66150;
+    std::vector<float> quiet(2 * frames);
+    for (int64_t i = 0; i < frames; ++i) {
+        quiet[static_cast<size_t>(2 * i)] = static_cast<float>(0.5 * std::sin(2 * pi * 440 * i / 44100.0));
+        quiet[static_cast<size_t>(2 * i + 1)] = static_cast<float>(0.5 * std::sin(2 * pi * 660 * i / 44100.0));
+    }
+    int64_t touched = -1;
+    EXPECT_EQ(limited(quiet, {frames}, &touched), quiet);
+    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(limited(quiet, {1, 63, 4096, 7}), quiet);
+
+    // From 0.4 s to 0.6 s: a tone whose samples reach 0.95 and whose crests between them reach
+    // 1.34 (+2.6 dBFS), on the left, and a +6 dBFS sine on the right.
+    std::vector<float> loud = quiet;
+    for (int64_t i = 17640; i < 26460; ++i) {
+        loud[static_cast<size_t>(2 * i)] = static_cast<float>(1.34 * std::sin(pi / 2 * i + pi / 4));
+        loud[static_cast<size_t>(2 * i + 1)] = static_cast<float>(2.0 * std::sin(2 * pi * 1000 * i / 44100.0));
+    }
+    const std::vector<float> out = limited(loud, {4096, 100});
+    ASSERT_EQ(out.size(), loud.size());
+    EXPECT_LE(truePeakDb(out), -1.0);
+    EXPECT_GT(truePeakDb(out), -2.0) << "limited far below the ceiling";
+    const auto same = [&](int64_t from, int64_t to) {
+        return std::equal(out.begin() + 2 * from, out.begin() + 2 * to, loud.begin() + 2 * from);
+    };
+    EXPECT_TRUE(same(0, 17640 - 200)) << "touched long before the loud part";
+    EXPECT_TRUE(same(60000, frames)) << "not recovered long after it";
+}
+
+// Dense General MIDI music at full velocity (sixteen channels of brass, strings, organ and drums
+// playing four-note chords fortissimo) renders with a true peak at or below -1 dBFS.
+TEST(RenderSong, DenseMusicAtFullVelocityStaysBelowMinusOneDbfs) {
+    TSong song;
+    const int programs[] = {61, 56, 57, 58, 48, 49, 19, 16, 0, 0, 33, 29, 30, 52, 60, 71};
+    for (int ch = 0; ch < 16; ++ch) {
+        auto track = std::make_unique<TSequencerTrack>(&song);
+        track->SetChannel(static_cast<uint8_t>(ch));
+        TPhrase* p = song.addSequencerTrack(std::move(track))->GetPhrase();
+        p->SetProgramNumber(static_cast<int8_t>(programs[ch]));
+        p->SetVolume(127);
+        p->SetExpression(127);
+        for (int beat = 0; beat < 16; ++beat) {
+            const int root = 48 + (beat / 4 % 2) * 5 + (ch % 3 == 0 ? 12 : 0);
+            for (const int step : {0, 4, 7, 12})
+                p->GetNoteTrack().Add(TNote(48 * beat, static_cast<int8_t>(ch == 9 ? 35 + step : root + step), 46, 127, false));
+        }
+    }
+    std::vector<float> audio;
+    const TRenderResult r = RenderPlayList(songRequestPlayList(song, {}), 0, 44100, [&audio](const float* f, int64_t n, std::string*) {
+        audio.insert(audio.end(), f, f + 2 * n);
+        return true;
+    });
+    ASSERT_EQ(r.status, TRenderResult::Done) << r.error;
+    ASSERT_EQ(static_cast<int64_t>(audio.size()), 2 * r.frames);
+    const double peak = truePeakDb(std::vector<float>(audio.begin(), audio.begin() + 2 * 44100 * 4));
+    EXPECT_LE(peak, -1.0);
+    EXPECT_GT(peak, -6.0) << "far quieter than it need be";
 }
 
 // A cancelled render and a failed one leave no file and the old one as it was.

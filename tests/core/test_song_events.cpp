@@ -6,8 +6,10 @@
 #include <functional>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "SongBuilder.h"
+#include "model/Myrandom.h"
 #include "platform/Tmidisinkrecorder.h"
 #include "play/Tplayrequest.h"
 #include "play/Tmidiout.h"
@@ -469,6 +471,34 @@ TEST(SongEvents, ACancelledBuildGivesUpAndAnUnsetFlagChangesNothing) {
         EXPECT_TRUE(list.setup.empty());
         EXPECT_TRUE(list.events.empty());
         EXPECT_TRUE(list.endChannels.empty());
+    }
+}
+
+// Sending order however many tracks meet at one tick: by tick, class, track and kind, equals in
+// the order they were made (msg numbers them here), for ticks of a few events and of thousands. A
+// set stop flag leaves the events as they were.
+TEST(SongEvents, SortPutsManyTracksAtOneTickInOrderAndStopsWhenAsked) {
+    TMyRandom rnd(20);
+    for (const int perTick : {3, 16, 17, 5000}) {
+        SCOPED_TRACE(perTick);
+        std::vector<TSongEvent> events;
+        for (int tick : {96, 0, 48}) {
+            for (int i = 0; i < perTick; ++i) {
+                events.push_back({tick, static_cast<uint8_t>(rnd.NextInt(5)), static_cast<uint8_t>(rnd.NextInt(2)),
+                                  static_cast<uint16_t>(rnd.NextInt(perTick / 2 + 1)), static_cast<uint32_t>(events.size())});
+            }
+        }
+        std::vector<TSongEvent> expected = events;
+        std::stable_sort(expected.begin(), expected.end(), [](const TSongEvent& a, const TSongEvent& b) {
+            return std::tie(a.tick, a.cls, a.track, a.kind) < std::tie(b.tick, b.cls, b.track, b.kind);
+        });
+        std::atomic<bool> stop{true};
+        std::vector<TSongEvent> stopped = events;
+        EXPECT_FALSE(sortSongEvents(stopped, &stop));
+        EXPECT_EQ(stopped, events);
+        stop = false;
+        EXPECT_TRUE(sortSongEvents(events, &stop));
+        EXPECT_EQ(events, expected);
     }
 }
 

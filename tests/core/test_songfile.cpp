@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -562,6 +563,60 @@ TEST(SongFile, LoadingIntoTheOpenSongReplacesItOnlyWhenTheFileReadsWhole) {
     song.Clear();
     EXPECT_EQ(Song2Text(song), Song2Text(TSong()));
     song.Detach(&observer);
+}
+
+// A stop flag set while a large file is being read ends the reading within a few lines: the
+// stream is read no further than its buffer past the point where the flag was set, the answer
+// is the stop, and a song being loaded keeps its content. Without the scope the flag is not seen.
+TEST(SongFile, AStopEndsTheReadingBetweenTwoLines) {
+    // Hands out the bytes 4 KB at a time and sets the flag once the reader has taken `at` of them.
+    struct StoppingBuffer : std::streambuf {
+        const std::string& bytes;
+        std::atomic<bool>& stop;
+        size_t at;
+        size_t taken = 0;
+        char chunk[4096];
+        StoppingBuffer(const std::string& bytes, std::atomic<bool>& stop, size_t at) : bytes(bytes), stop(stop), at(at) {}
+        int_type underflow() override {
+            if (taken >= at) stop = true;
+            if (taken >= bytes.size()) return traits_type::eof();
+            const size_t n = std::min(sizeof chunk, bytes.size() - taken);
+            bytes.copy(chunk, n, taken);
+            taken += n;
+            setg(chunk, chunk, chunk + n);
+            return traits_type::to_int_type(chunk[0]);
+        }
+    };
+    TSong big;
+    for (int slot = 0; slot < 99; ++slot) {
+        auto p = std::make_unique<TPhrase>(&big, TPhrase::TypePhrase);
+        for (int i = 0; i < 400; ++i) p->GetNoteTrack().Add(TNote(i, 3, 1, 96, false));
+        big.SetPhrase(slot, std::move(p));
+    }
+    const std::string bytes = SongFileBytes(big);
+    ASSERT_GT(bytes.size(), 700000u);
+
+    std::atomic<bool> stop{false};
+    {
+        const TSongReadStop reading(stop);
+        StoppingBuffer buffer(bytes, stop, 200000);
+        std::istream in(&buffer);
+        const TSongReadResult r = ReadSongFile(in, nullptr);
+        EXPECT_EQ(r.song, nullptr);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->text, "ソングの読み込みを中止しました。");
+        EXPECT_LT(buffer.taken, 200000u + 3 * 4096) << "read on after the stop";
+
+        TSong open;
+        FillStartupContent(open);
+        const std::string before = Song2Text(open);
+        const TSongReadResult loaded = LoadSongBytes(bytes, open, nullptr);
+        ASSERT_TRUE(loaded.error);
+        EXPECT_EQ(Song2Text(open), before);
+        EXPECT_TRUE(Text2Song(Song2Text(big), nullptr).error);
+    }
+    const TSongReadResult after = LoadSongBytes(bytes, big, nullptr);  // the flag is still set
+    EXPECT_FALSE(after.error);
 }
 
 TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {

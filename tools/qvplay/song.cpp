@@ -61,6 +61,7 @@ bool IsSongFile(const std::string& file) {
 }
 
 bool OpenSongReporting(TSongSession& session, const std::string& file) {
+    const TSongReadStop reading(StopFlag());  // a stop signal ends the reading between two lines
     const TSessionOpen opened = session.Open(file);
     if (StopSignal()) return false;  // stopped while reading: nothing to say
     if (!opened.Opened()) {
