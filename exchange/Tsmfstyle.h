@@ -13,6 +13,7 @@
 
 #include "song/Tstyle.h"
 
+class TSong;
 class TToneLookup;
 
 inline constexpr const char* StyleFromSmfMenuItem = "スタイルとして読み込む...";
@@ -25,4 +26,12 @@ struct TSmfStyleResult {
 };
 
 // The style of the first `measures` measures of the file (1..16). Its name is the file's name.
-TSmfStyleResult StyleFromSmfFile(const std::string& path, int measures, const TToneLookup* tones);
+// With `knownChords` (a chord symbol a measure, see PlaceMeasureChords) the file's chords are those
+// instead of the analysed ones.
+TSmfStyleResult StyleFromSmfFile(const std::string& path, int measures, const TToneLookup* tones,
+                                 const std::vector<std::string>* knownChords = nullptr);
+
+// Replaces the song's chord row with one chord a measure from symbols such as "C", "F#m7", "Bb7",
+// "Dm7-5", "G7sus4", "Caug", "Bdim7" (the root, then the name of a chord of the table; "maj7",
+// "aug" and "m7b5" are taken too). Answers false, changing nothing, when a symbol is not a chord.
+bool PlaceMeasureChords(TSong& song, const std::vector<std::string>& symbols);
