@@ -1,8 +1,10 @@
 // Generating an accompaniment: a library style over 1,000 measures with sections and fills (the
 // command that places it, then the song's events as qvplay --events prints them), against mma
 // making the same 1,000 measures of a groove with its intro, fills and ending into a MIDI file, in
-// the same run. The chords (one or two a measure over a 16-measure progression) are written by the
+// the same run (qvplay SONG --accompany 8BeatPop --sections ... --events does the same). The chords (one or two a measure over a 16-measure progression) are written by the
 // benchmark for both. Goal: at least 100 times faster than mma.
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,6 +79,19 @@ std::string mmaFile() {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Processor time: on a machine that others share, wall time says as much about them as about us.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,40 +102,60 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", read.error.c_str());
         return 1;
     }
-    double best = 1e9, bestGen = 0;
+    FILE* sink = std::fopen("/dev/null", "w");
+    if (!sink) return 1;
+    double best = 1e9, bestGen = 0, bestEvents = 0, bestCpu = 1e9;
     size_t bytes = 0, events = 0;
     for (int run = 0; run < 5; ++run) {
         TSong song;
         buildSong(song);
+        const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         TCmdAccompany cmd(&song, *read.style, 0, kMeasures, marks());
         cmd.Execute();
         const auto t1 = std::chrono::steady_clock::now();
         const TSongEvents e = buildSongEvents(song, 0);
-        const std::string text = songEventsText(e);
+        const auto te = std::chrono::steady_clock::now();
+        // As qvplay --events prints them: a piece at a time to its output (here /dev/null).
+        size_t written = 0;
+        writeSongEventsText(e, [&](std::string_view piece) {
+            written += piece.size();
+            return std::fwrite(piece.data(), 1, piece.size(), sink) == piece.size();
+        });
         const auto t2 = std::chrono::steady_clock::now();
+        bestCpu = std::min(bestCpu, cpuSeconds() - c0);
         if (seconds(t2 - t0) < best) {
             best = seconds(t2 - t0);
             bestGen = seconds(t1 - t0);
+            bestEvents = seconds(te - t1);
         }
-        bytes = text.size();
+        bytes = written;
         events = e.events.size();
     }
-    std::printf("style %s, %d measures: generate %.2f ms, + events text %.2f ms in all (%zu events, %zu bytes)\n",
-                styleName, kMeasures, 1e3 * bestGen, 1e3 * best, events, bytes);
+    std::printf("style %s, %d measures: generate %.2f ms, events %.2f ms, their text %.2f ms; %.2f ms in all, %.2f ms processor time "
+                "(%zu events, %zu bytes)\n",
+                styleName, kMeasures, 1e3 * bestGen, 1e3 * bestEvents, 1e3 * (best - bestGen - bestEvents), 1e3 * best, 1e3 * bestCpu,
+                events, bytes);
 
     const std::string base = "/tmp/bench_accompany_" + std::to_string(::getpid());
     std::ofstream(base + ".mma") << mmaFile();
     const std::string cmd = "mma -m 2000 " + base + ".mma -f " + base + ".mid >/dev/null 2>&1";
-    const auto m0 = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const auto m1 = std::chrono::steady_clock::now();
+    double mma = 1e9, mmaCpu = 1e9;
+    int rc = 0;
+    for (int run = 0; run < 2 && rc == 0; ++run) {
+        const double c0 = childCpuSeconds();
+        const auto m0 = std::chrono::steady_clock::now();
+        rc = std::system(cmd.c_str());
+        mma = std::min(mma, seconds(std::chrono::steady_clock::now() - m0));
+        mmaCpu = std::min(mmaCpu, childCpuSeconds() - c0);
+    }
     std::remove((base + ".mma").c_str());
     std::remove((base + ".mid").c_str());
     if (rc != 0) {
         std::printf("mma: not run (exit %d)\n", rc);
         return 0;
     }
-    std::printf("mma, the same measures: %.2f s; ratio %.0fx (goal 100x)\n", seconds(m1 - m0), seconds(m1 - m0) / best);
+    std::printf("mma, the same measures: %.2f s, %.2f s processor time; ratio %.0fx wall, %.0fx processor (goal 100x)\n", mma, mmaCpu,
+                mma / best, mmaCpu / bestCpu);
     return 0;
 }

@@ -32,6 +32,18 @@ std::optional<TStyleSection> markSection(std::string_view word) {
     return std::nullopt;
 }
 
+// The first step of every measure from `first` to `end` (inclusive: the range's end), in one walk.
+std::vector<int> measureStarts(const TSong& song, int first, int end) {
+    std::vector<int> starts;
+    starts.reserve(static_cast<size_t>(end - first + 1));
+    int step = song.getMeasureStartEighth(first);
+    for (int m = first; m <= end; ++m) {
+        starts.push_back(step);
+        if (m < end) step += song.getMeasure(m).getEighths();
+    }
+    return starts;
+}
+
 bool isMain(TStyleSection s) { return s == TStyleSection::MainA || s == TStyleSection::MainB; }
 
 // The longest phrase, in measures, that any role of the style has for a section.
@@ -136,8 +148,12 @@ std::optional<std::vector<TAccompanyMark>> ParseSectionMarks(std::string_view te
 
 std::vector<TAccompanyMark> SectionMarksFromTexts(const TSong& song, int firstMeasure, int endMeasure) {
     std::vector<TAccompanyMark> marks;
-    for (int m = std::max(0, firstMeasure); m < std::min(endMeasure, song.getMeasureCount()); ++m) {
-        const auto text = song.getText(song.getMeasureStartEighth(m));
+    const int first = std::max(0, firstMeasure);
+    const int end = std::min(endMeasure, song.getMeasureCount());
+    if (first >= end) return marks;
+    const std::vector<int> starts = measureStarts(song, first, end);
+    for (int m = first; m < end; ++m) {
+        const auto text = song.getText(starts[static_cast<size_t>(m - first)]);
         if (!text) continue;
         std::string t = *text;
         while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
@@ -192,12 +208,13 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
             kind[i] = next == TStyleSection::MainB ? TStyleSection::FillB : TStyleSection::FillA;
         }
     }
+    const std::vector<int> starts = measureStarts(*song, first, end);
     const TChordProgress& chords = song->getChordProgress();
     auto chordAt = [&](int step) { return chords.getSceneAt(step) != nullptr; };
     std::vector<bool> inner(static_cast<size_t>(count), false), changeAfter(static_cast<size_t>(count), false);
     for (int k = 0; k < count; ++k) {
-        const int s = song->getMeasureStartEighth(first + k);
-        const int e = song->getMeasureStartEighth(first + k + 1);
+        const int s = starts[static_cast<size_t>(k)];
+        const int e = starts[static_cast<size_t>(k + 1)];
         for (int step = s + 1; step < e; ++step)
             if (chordAt(step)) inner[static_cast<size_t>(k)] = true;
         changeAfter[static_cast<size_t>(k)] = k + 1 < count && chordAt(e);
@@ -247,8 +264,8 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
     };
     int arrangerCount = song->getArrangerTrackCount();
     int rhythmCount = song->getRhythmTrackCount();
-    const int s0 = song->getMeasureStartEighth(first);
-    const int s1 = song->getMeasureStartEighth(end);
+    const int s0 = starts.front();
+    const int s1 = starts.back();
     for (const TStylePart& part : style.parts) {
         const bool drums = part.role == TStyleRole::Drums;
         const TTrackKind trackKind = drums ? TTrackKind::Rhythm : TTrackKind::Arranger;
@@ -295,8 +312,8 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
         bool interrupted = true;
         for (int k = 0; k < count; ++k) {
             const size_t i = static_cast<size_t>(k);
-            const int ms = song->getMeasureStartEighth(first + k);
-            const int me = song->getMeasureStartEighth(first + k + 1);
+            const int ms = starts[static_cast<size_t>(k)];
+            const int me = starts[static_cast<size_t>(k + 1)];
             const TStylePhrase* want = phraseFor(style, part.role, kind[i], inner[i] && isMain(plan[i]));
             if (want != current || blockStart[i] || interrupted || (want && want->half)) {
                 put(ms, want ? sceneIndex(slotFor(want)) : silent);
