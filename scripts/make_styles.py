@@ -95,7 +95,8 @@ class Style:
         self.parts, self.phrases = [], []
 
     def part(self, role, ch, program, volume=100, pan=0, reverb=40, chorus=0):
-        self.parts.append((role, ch, program, 0, 0, volume, pan, reverb, chorus))
+        # A whole band at these volumes leaves the synthesizer headroom (no clipping in a render).
+        self.parts.append((role, ch, program, 0, 0, volume * 3 // 4, pan, reverb, chorus))
 
     def add(self, role, section, phrase, flags=()):
         self.phrases.append((role, section, flags, phrase))
