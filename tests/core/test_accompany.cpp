@@ -239,6 +239,25 @@ TEST(Accompany, PlacesSectionsFillsVariantsAndApproachesAsOneUndoableCommand) {
     EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, bass, 32), "BassHalf");  // after the range: as it was
 }
 
+TEST(Accompany, SwingFeelMovesTheOffBeatEighths) {
+    auto style = libraryStyle("Swing");
+    ASSERT_TRUE(style && style->swing);
+    ASSERT_EQ(style->swingRatio, 67);
+    SongBuilder b;
+    TCmdAccompany(&b.song, *style, 0, 8, {{0, TStyleSection::MainA}}).Execute();
+    // The ride's "x.xxx.xx" in eighths: 0, 48, 72, 96, 144, 168 written; 72 and 168 swing to 80 and 176.
+    const TPhrase* ride = b.song.GetPhrase(TSong::kRhythmBase + b.song.getRhythmTrack(0)->GetScene(0)->GetPhraseIndex());
+    std::set<int> at;
+    for (const TNote& n : ride->GetNoteTrack())
+        if (n.row == 0) at.insert(n.position);
+    EXPECT_EQ(at, (std::set<int>{0, 48, 80, 96, 144, 176}));
+    // The style's own phrase is as written.
+    std::set<int> written;
+    for (const TNote& n : style->Find(TStyleRole::Drums, TStyleSection::MainA)->phrase->GetNoteTrack())
+        if (n.row == 0) written.insert(n.position);
+    EXPECT_EQ(written, (std::set<int>{0, 48, 72, 96, 144, 168}));
+}
+
 TEST(Accompany, RangeEndKeepsWhatFollowsAndFullLibraryFails) {
     auto style = smallStyle();
     SongBuilder b;

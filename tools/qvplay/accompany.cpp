@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "exchange/Tsmfstyle.h"
 #include "model/Tqverr.h"
@@ -47,8 +49,14 @@ bool AccompanyReporting(TSongSession& session, const std::string& style, const s
     return true;
 }
 
-int SaveStyleFromSmf(const std::string& smf, const std::string& out, int measures, const TToneLookup& tones) {
-    const TSmfStyleResult r = StyleFromSmfFile(smf, measures, &tones);
+int SaveStyleFromSmf(const std::string& smf, const std::string& out, int measures, const std::optional<std::string>& chords,
+                     const TToneLookup& tones) {
+    std::vector<std::string> known;
+    if (chords) {
+        std::istringstream words(*chords);
+        for (std::string w; words >> w;) known.push_back(w);
+    }
+    const TSmfStyleResult r = StyleFromSmfFile(smf, measures, &tones, chords ? &known : nullptr);
     for (const std::string& t : r.tracks) std::fprintf(stderr, "qvplay: %s\n", t.c_str());
     if (!r.style) {
         std::fprintf(stderr, "qvplay: %s: %s\n", smf.c_str(), r.error.c_str());

@@ -16,5 +16,6 @@ int PrintStyleList(const TToneLookup& tones);
 bool AccompanyReporting(TSongSession& session, const std::string& style, const std::optional<std::string>& sections);
 
 // Makes a style of the first measures of a MIDI file and writes it; says on stderr what became of
-// each track. Answers the exit code.
-int SaveStyleFromSmf(const std::string& smf, const std::string& out, int measures, const TToneLookup& tones);
+// each track. `chords` ("C Am F G7", one a measure) stands for the file's chords. Answers the exit code.
+int SaveStyleFromSmf(const std::string& smf, const std::string& out, int measures, const std::optional<std::string>& chords,
+                     const TToneLookup& tones);

@@ -46,7 +46,7 @@ const char* const kUsage =
     "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
     "       qvplay SONG --accompany STYLE [--sections \"1:intro 3:A 11:B 19:ending\"] ...\n"
     "       qvplay --styles\n"
-    "       qvplay FILE.mid --save-style OUT.QVStyle [--style-measures 4]\n"
+    "       qvplay FILE.mid --save-style OUT.QVStyle [--style-measures 4] [--style-chords \"C Am F G7\"]\n"
     "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
     "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
     "\n"
@@ -69,7 +69,8 @@ const char* const kUsage =
     "  --accompany STYLE  generate the style (a .QVStyle file or a name --styles lists) over the\n"
     "                song's chords before anything else; sections from --sections, else the text row\n"
     "  --styles      list the style library\n"
-    "  --save-style OUT  make a style of the MIDI file's first measures (default 4) and write it\n"
+    "  --save-style OUT  make a style of the MIDI file's first measures (default 4) and write it;\n"
+    "                --style-chords gives the file's chords, one a measure, instead of reading them\n"
     "  --all-tracks  play, print or render muted tracks too (and not only the soloed ones)\n";
 
 struct Options {
@@ -89,7 +90,7 @@ struct Options {
     std::optional<std::string> degrees;
     std::optional<std::string> degreeMode;
     bool allTracks = false;
-    std::optional<std::string> accompany, sections, saveStyle;
+    std::optional<std::string> accompany, sections, saveStyle, styleChords;
     int styleMeasures = 4;
     bool styles = false;
 };
@@ -177,6 +178,10 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v || !parseTick(v, &o->styleMeasures) || o->styleMeasures < 1 || o->styleMeasures > 16)
                 return usageError("--style-measures needs 1 to 16");
+        } else if (arg == "--style-chords") {
+            const char* v = value();
+            if (!v) return usageError("--style-chords needs chord names");
+            o->styleChords = v;
         } else if (arg == "--styles") {
             o->styles = true;
         } else if (arg == "--all-tracks") {
@@ -192,6 +197,7 @@ int parseOptions(int argc, char** argv, Options* o) {
     if (o->styles && o->file.empty()) return kOk;
     if (o->file.empty()) return usageError("no phrase file given");
     if (o->sections && !o->accompany) return usageError("--sections goes with --accompany");
+    if (o->styleChords && !o->saveStyle) return usageError("--style-chords goes with --save-style");
     if (o->exportPath && (o->events || o->dump || o->out || o->smfPath || o->summary)) return usageError("--export goes alone");
     if (o->smfPath && (o->events || o->dump || o->out || o->summary)) return usageError("--smf goes alone");
     if (o->musicXmlPath && (o->events || o->dump || o->out || o->smfPath || o->exportPath || o->summary)) return usageError("--musicxml goes alone");
@@ -267,7 +273,7 @@ int run(int argc, char** argv) {
     if (o.styles) return PrintStyleList(tones);
     const bool smf = IsSmfFileName(o.file);
     if (o.degrees && !smf) return usageError("--degrees takes a MIDI file");
-    if (o.saveStyle) return smf ? SaveStyleFromSmf(o.file, *o.saveStyle, o.styleMeasures, tones) : usageError("--save-style takes a MIDI file");
+    if (o.saveStyle) return smf ? SaveStyleFromSmf(o.file, *o.saveStyle, o.styleMeasures, o.styleChords, tones) : usageError("--save-style takes a MIDI file");
     if (smf || IsSongFile(o.file)) {
         if (smf) {
             TSmfImportChoice choice;
