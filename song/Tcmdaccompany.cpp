@@ -176,11 +176,21 @@ std::vector<TStyleSection> PlanSections(const TStyle& style, int firstMeasure, i
         }
         return plan;
     }
+    // Before the first mark the intro plays (A for a style without one).
+    const bool intro = sectionMeasures(style, TStyleSection::Intro) > 0;
+    for (int m = firstMeasure; m < std::min(marks.front().measure, endMeasure); ++m)
+        plan[static_cast<size_t>(m - firstMeasure)] = intro ? TStyleSection::Intro : TStyleSection::MainA;
     for (size_t i = 0; i < marks.size(); ++i) {
         const int from = std::max(marks[i].measure, firstMeasure);
         const int to = i + 1 < marks.size() ? std::min(marks[i + 1].measure, endMeasure) : endMeasure;
         for (int m = from; m < to; ++m) plan[static_cast<size_t>(m - firstMeasure)] = marks[i].section;
     }
+    // Without an ending mark the ending closes the range, where the last section keeps a measure.
+    const int ending = sectionMeasures(style, TStyleSection::Ending);
+    const bool marked = std::any_of(marks.begin(), marks.end(), [](const TAccompanyMark& m) { return m.section == TStyleSection::Ending; });
+    const int lastStart = std::clamp(marks.back().measure, firstMeasure, endMeasure) - firstMeasure;
+    if (!marked && ending > 0 && n - lastStart > ending)
+        for (int k = n - ending; k < n; ++k) plan[static_cast<size_t>(k)] = TStyleSection::Ending;
     return plan;
 }
 

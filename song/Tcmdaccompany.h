@@ -43,7 +43,9 @@ std::vector<TAccompanyMark> SectionMarksFromTexts(const TSong& song, int firstMe
 
 // The section of every measure of the range (fills not yet chosen). Without marks: the style's
 // intro, A, then its ending, when the range is long enough for them (else A throughout). With
-// marks, measures before the first mark play A.
+// marks, the measures before the first mark play the intro (A for a style without one), and
+// without an ending mark the style's ending closes the range where the last section keeps at
+// least one measure.
 std::vector<TStyleSection> PlanSections(const TStyle& style, int firstMeasure, int endMeasure,
                                         const std::vector<TAccompanyMark>& marks);
 

@@ -186,6 +186,26 @@ TEST(SectionMarks, Parse) {
     EXPECT_EQ(SectionMarksFromTexts(b.song, 0, 8), fromTexts);
 }
 
+TEST(Accompany, PlansIntroSectionsAndEnding) {
+    auto style = smallStyle();  // one-measure intro and ending
+    using S = TStyleSection;
+    const S I = S::Intro, A = S::MainA, B = S::MainB, E = S::Ending;
+    struct Case {
+        int first, end;
+        std::vector<TAccompanyMark> marks;
+        std::vector<S> want;
+    };
+    const std::vector<Case> cases = {
+        {0, 5, {}, {I, A, A, A, E}},
+        {0, 2, {}, {A, A}},  // no room for both
+        {0, 6, {{2, A}, {4, B}}, {I, I, A, A, B, E}},
+        {0, 4, {{0, I}, {1, A}, {3, E}}, {I, A, A, E}},
+        {0, 3, {{1, A}, {2, B}}, {I, A, B}},  // the last section keeps its measure
+        {2, 5, {{0, B}, {3, A}}, {B, A, E}},  // a mark before the range
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlanSections(*style, c.first, c.end, c.marks), c.want) << c.first << ".." << c.end;
+}
+
 TEST(Accompany, PlacesSectionsFillsVariantsAndApproachesAsOneUndoableCommand) {
     auto style = smallStyle();
     SongBuilder b;  // 8 measures of 4/4, 16 steps each
@@ -266,7 +286,9 @@ TEST(Accompany, RangeEndKeepsWhatFollowsAndFullLibraryFails) {
     TCmdAccompany cmd(&b.song, *style, 2, 4, {{2, TStyleSection::MainA}});
     cmd.Execute();
     EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 0), b.song.GetPhrase(5)->GetName());
-    EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 16), "BassA");
+    // Measures 2 and 3: A, which leads into the ending that closes the range.
+    EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 16), "BassFillA");
+    EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 24), "BassEnding");
     EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 32), b.song.GetPhrase(5)->GetName());
 
     SongBuilder full;
