@@ -365,12 +365,7 @@ TStyleReadResult ReadStyleFile(const std::string& path, const TToneLookup* tones
     switch (ReadBoundedFile(path, StyleFileMaxBytes, FileHeaderHead(StyleFileLineMax), bytes)) {
     case TBoundedRead::Read: {
         std::istringstream in(std::move(bytes));
-        try {
-            return readLines(in, tones);
-        } catch (const std::bad_alloc&) {
-            r.error = "メモリが足りないため、スタイルを読み込めませんでした。";
-            return r;
-        }
+        return ReadStyleFile(in, tones);
     }
     case TBoundedRead::Missing: r.error = "指定したファイルはありません"; break;
     case TBoundedRead::WrongHead: r.error = "ファイル形式が異なります"; break;
@@ -378,6 +373,14 @@ TStyleReadResult ReadStyleFile(const std::string& path, const TToneLookup* tones
     case TBoundedRead::NotRegular:
     case TBoundedRead::Unreadable: r.error = "[" + path + "]が読めませんでした。"; break;
     }
+    return r;
+}
+
+TStyleReadResult ReadStyleFile(std::istream& in, const TToneLookup* tones) try {
+    return readLines(in, tones);
+} catch (const std::bad_alloc&) {
+    TStyleReadResult r;
+    r.error = "メモリが足りないため、スタイルを読み込めませんでした。";
     return r;
 }
 

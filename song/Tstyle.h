@@ -119,6 +119,7 @@ struct TStyleReadResult {
 // a main A phrase for any role is refused: it could generate nothing.
 TStyleReadResult Text2Style(std::string_view text, const TToneLookup* tones);
 TStyleReadResult ReadStyleFile(const std::string& path, const TToneLookup* tones);
+TStyleReadResult ReadStyleFile(std::istream& in, const TToneLookup* tones);
 
 // The styles folder: "Styles" beside the program, else share/quintavard/Styles, ending in "/".
 std::string DefaultStyleFolder();
