@@ -230,36 +230,14 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
         changeAfter[static_cast<size_t>(k)] = k + 1 < count && chordAt(e);
     }
 
-    // Library slots: an equal phrase already there is used again, else the first free slot.
-    std::map<const TStylePhrase*, int> slotOf;
-    std::map<std::string, int> existing;
-    for (int n = 0; n < TSong::kLibraryEnd; ++n)
-        if (const TPhrase* p = song->GetPhrase(n)) existing.emplace(Phrase2Text(*p), n);
-    for (int n = TSong::kRhythmBase; n < TSong::kRhythmEnd; ++n)
-        if (const TPhrase* p = song->GetPhrase(n)) existing.emplace(Phrase2Text(*p), n);
-    std::set<int> taken;
-    auto slotFor = [&](const TStylePhrase* sp) -> int {
-        if (!sp) return -1;
-        if (auto it = slotOf.find(sp); it != slotOf.end()) return it->second;
-        std::unique_ptr<TPhrase> p = songPhrase(song, style, *sp);
-        const std::string text = Phrase2Text(*p);
-        int slot = -1;
-        if (auto it = existing.find(text); it != existing.end()) {
-            slot = it->second;
-        } else {
-            const bool rhythm = p->GetType() == TPhrase::TypeRhythm;
-            const int lo = rhythm ? TSong::kRhythmBase : 0;
-            const int hi = rhythm ? TSong::kRhythmEnd : TSong::kLibraryEnd;
-            for (int n = lo; n < hi && slot < 0; ++n)
-                if (!song->GetPhrase(n) && !taken.count(n)) slot = n;
-            if (slot < 0)
-                throw TQvErr(kWhere, 2, rhythm ? "リズムライブラリに空きがないため、伴奏を生成できません。" : "フレーズライブラリに空きがないため、伴奏を生成できません。");
-            taken.insert(slot);
-            existing.emplace(text, slot);
-            phrases_.emplace_back(slot, std::move(p));
-        }
-        slotOf.emplace(sp, slot);
-        return slot;
+    // The style phrases the scenes place, in the order of first use; a planned scene holds -2 - k
+    // for the k-th of them until its library number is known.
+    std::vector<const TStylePhrase*> used;
+    auto pending = [&](const TStylePhrase* sp) -> int {
+        const auto it = std::find(used.begin(), used.end(), sp);
+        if (it != used.end()) return -2 - static_cast<int>(it - used.begin());
+        used.push_back(sp);
+        return -1 - static_cast<int>(used.size());
     };
 
     // Channels the song's other tracks use: a new track takes its part's channel when it is free.
@@ -272,16 +250,27 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
             if (ch != 9 && !usedChannels.count(ch)) return static_cast<uint8_t>(ch);
         return part.channel;
     };
+    struct TRolePlan {
+        TTrackKind kind;
+        int track;
+        bool created;
+        std::vector<int> old, now;  // scene indexes at s0..s1, -1 for none
+    };
+    std::vector<TRolePlan> roles;
     int arrangerCount = song->getArrangerTrackCount();
     int rhythmCount = song->getRhythmTrackCount();
     const int s0 = starts.front();
     const int s1 = starts.back();
-    for (const TStylePart& part : style.parts) {
-        const bool drums = part.role == TStyleRole::Drums;
+    // Every role, in role order: a role the style plays gets its track; the track of a role it
+    // does not play (left by another style) falls silent in the range.
+    for (int roleIndex = 0; roleIndex < kStyleRoleCount; ++roleIndex) {
+        const TStyleRole role = static_cast<TStyleRole>(roleIndex);
+        const TStylePart* part = style.Part(role);
+        const bool plays = part && std::any_of(style.phrases.begin(), style.phrases.end(), [&](const TStylePhrase& p) { return p.role == role; });
+        const bool drums = role == TStyleRole::Drums;
         const TTrackKind trackKind = drums ? TTrackKind::Rhythm : TTrackKind::Arranger;
         const int silent = drums ? TSong::kRhythmEnd - TSong::kRhythmBase : TSong::kLibraryEnd;
-        const std::string name = StyleRoleTrackName(part.role);
-        if (std::none_of(style.phrases.begin(), style.phrases.end(), [&](const TStylePhrase& p) { return p.role == part.role; })) continue;
+        const std::string name = StyleRoleTrackName(role);
 
         // The track: the last one of its kind with the role's name, else a new one.
         int track = -1;
@@ -290,7 +279,9 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
             if (song->getTrack(trackKind, i)->GetName() == name) track = i;
         std::vector<int> old(static_cast<size_t>(s1 - s0 + 1), -1);
         int inForceAtEnd = -1;
-        if (track >= 0) {
+        const bool created = track < 0;
+        if (created && !plays) continue;
+        if (!created) {
             auto indexAt = [&](int step) -> int {
                 if (drums) {
                     const TRhythmScene* sc = song->getRhythmTrack(track)->GetScene(step);
@@ -306,13 +297,12 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
             if (drums) t = std::make_unique<TRhythmTrack>(song);
             else t = std::make_unique<TArrangerTrack>(song);
             t->SetName(name);
-            t->SetChannel(channelFor(part));
+            t->SetChannel(channelFor(*part));
             usedChannels.insert(t->GetChannel());
             track = drums ? rhythmCount++ : arrangerCount++;
             created_.push_back({trackKind, track, std::move(t)});
         }
 
-        auto sceneIndex = [&](int number) { return drums ? number - TSong::kRhythmBase : number; };
         std::vector<int> now(old.size(), -1);
         auto put = [&](int step, int index) {
             if (step >= s0 && step <= s1) now[static_cast<size_t>(step - s0)] = index;
@@ -320,32 +310,116 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
         const TStylePhrase* current = nullptr;
         int cycleStart = 0;
         bool interrupted = true;
-        for (int k = 0; k < count; ++k) {
+        if (!plays) put(s0, silent);
+        for (int k = 0; plays && k < count; ++k) {
             const size_t i = static_cast<size_t>(k);
             const int ms = starts[static_cast<size_t>(k)];
             const int me = starts[static_cast<size_t>(k + 1)];
-            const TStylePhrase* want = phraseFor(style, part.role, kind[i], inner[i] && isMain(plan[i]));
+            const TStylePhrase* want = phraseFor(style, role, kind[i], inner[i] && isMain(plan[i]));
             if (want != current || blockStart[i] || interrupted || (want && want->half)) {
-                put(ms, want ? sceneIndex(slotFor(want)) : silent);
+                put(ms, want ? pending(want) : silent);
                 cycleStart = k;
             }
             current = want;
             interrupted = want && want->half;
             if (!want || want->half || !isMain(kind[i]) || inner[i] || !changeAfter[i]) continue;
             if ((k - cycleStart + 1) % std::max<int>(1, want->phrase->GetMeasureCnt()) != 0) continue;
-            const TStylePhrase* approach = approachFor(style, part.role, plan[i]);
+            const TStylePhrase* approach = approachFor(style, role, plan[i]);
             if (!approach) continue;
             const TMeasure m = song->getMeasure(first + k);
             const int beatSteps = m.getDenominator() == 4 ? 2 : (m.getNumerator() % 3 == 0 ? 3 : 1);
             if (me - beatSteps <= ms) continue;
-            put(me - beatSteps, sceneIndex(slotFor(approach)));
+            put(me - beatSteps, pending(approach));
             interrupted = true;
         }
         // What played after the range plays on from its end.
         if (s1 < song->getStepCount()) now.back() = old.back() >= 0 ? old.back() : inForceAtEnd >= 0 ? inForceAtEnd : silent;
+        roles.push_back({trackKind, track, created, std::move(old), std::move(now)});
+    }
+
+    // Library numbers: an equal phrase already in the library is used again.
+    std::map<std::string, int> existing;
+    for (int n = 0; n < TSong::kLibraryEnd; ++n)
+        if (const TPhrase* p = song->GetPhrase(n)) existing.emplace(Phrase2Text(*p), n);
+    for (int n = TSong::kRhythmBase; n < TSong::kRhythmEnd; ++n)
+        if (const TPhrase* p = song->GetPhrase(n)) existing.emplace(Phrase2Text(*p), n);
+    std::vector<int> numberOf(used.size(), -1);
+    std::vector<std::unique_ptr<TPhrase>> made(used.size());
+    std::vector<std::string> texts(used.size());
+    for (size_t k = 0; k < used.size(); ++k) {
+        made[k] = songPhrase(song, style, *used[k]);
+        texts[k] = Phrase2Text(*made[k]);
+        if (auto it = existing.find(texts[k]); it != existing.end()) numberOf[k] = it->second;
+    }
+    auto phraseNumber = [](TTrackKind kind, int index) {
+        if (kind == TTrackKind::Rhythm) return index < TSong::kRhythmEnd - TSong::kRhythmBase ? TSong::kRhythmBase + index : -1;
+        return index < TSong::kLibraryEnd ? index : -1;
+    };
+
+    // Phrases that only the replaced scenes placed leave the library, their slots free again.
+    std::set<int> replaced, kept;
+    for (const TRolePlan& r : roles)
+        for (size_t i = 0; i < r.old.size(); ++i)
+            if (r.old[i] >= 0 && r.old[i] != r.now[i]) replaced.insert(phraseNumber(r.kind, r.old[i]));
+    for (TTrackKind k : {TTrackKind::Arranger, TTrackKind::Rhythm}) {
+        for (int t = 0; t < song->getTrackCount(k); ++t) {
+            const TRolePlan* r = nullptr;
+            for (const TRolePlan& p : roles)
+                if (p.kind == k && p.track == t && !p.created) r = &p;
+            const int steps = k == TTrackKind::Rhythm ? song->getRhythmTrack(t)->GetStepCount() : song->getArrangerTrack(t)->GetStepCount();
+            for (int step = 0; step < steps; ++step) {
+                int index = -1;
+                if (r && step >= s0 && step <= s1) {
+                    index = r->now[static_cast<size_t>(step - s0)];
+                    if (index <= -2) {
+                        if (const int n = numberOf[static_cast<size_t>(-2 - index)]; n >= 0) kept.insert(n);
+                        continue;
+                    }
+                } else if (k == TTrackKind::Rhythm) {
+                    if (const TRhythmScene* sc = song->getRhythmTrack(t)->GetScene(step)) index = sc->GetPhraseIndex();
+                } else if (const TArrangeScene* sc = song->getArrangerTrack(t)->GetScene(step)) {
+                    index = sc->GetPhraseIndex();
+                }
+                if (index >= 0) kept.insert(phraseNumber(k, index));
+            }
+        }
+    }
+    for (int n : replaced) {
+        if (n < 0 || kept.count(n) || !song->GetPhrase(n)) continue;
+        auto copy = std::make_unique<TPhrase>(song, song->GetPhrase(n)->GetType());
+        copy->Assign(*song->GetPhrase(n));
+        removed_.emplace_back(n, std::move(copy));
+    }
+    std::set<int> free;
+    for (int n = 0; n < TSong::kLibraryEnd; ++n)
+        if (!song->GetPhrase(n)) free.insert(n);
+    for (int n = TSong::kRhythmBase; n < TSong::kRhythmEnd; ++n)
+        if (!song->GetPhrase(n)) free.insert(n);
+    for (const auto& [n, phrase] : removed_) free.insert(n);
+    for (size_t k = 0; k < used.size(); ++k) {
+        if (numberOf[k] >= 0) continue;
+        const bool rhythm = made[k]->GetType() == TPhrase::TypeRhythm;
+        // An equal phrase made a moment ago takes the same slot.
+        for (size_t j = 0; j < k && numberOf[k] < 0; ++j)
+            if (numberOf[j] >= 0 && texts[j] == texts[k]) numberOf[k] = numberOf[j];
+        if (numberOf[k] >= 0) continue;
+        const auto it = free.lower_bound(rhythm ? TSong::kRhythmBase : 0);
+        if (it == free.end() || *it >= (rhythm ? TSong::kRhythmEnd : TSong::kLibraryEnd))
+            throw TQvErr(kWhere, 2, rhythm ? "リズムライブラリに空きがないため、伴奏を生成できません。" : "フレーズライブラリに空きがないため、伴奏を生成できません。");
+        numberOf[k] = *it;
+        free.erase(it);
+        phrases_.emplace_back(numberOf[k], std::move(made[k]));
+    }
+
+    for (const TRolePlan& r : roles) {
         for (int step = s0; step <= s1 && step < song->getStepCount(); ++step) {
             const size_t i = static_cast<size_t>(step - s0);
-            if (old[i] != now[i]) edits_.push_back({trackKind, track, step, old[i], now[i]});
+            int now = r.now[i];
+            if (now <= -2) {
+                const int number = numberOf[static_cast<size_t>(-2 - now)];
+                now = r.kind == TTrackKind::Rhythm ? number - TSong::kRhythmBase : number;
+            }
+            if (r.old[i] != now) edits_.push_back({r.kind, r.track, step, r.old[i], now});
         }
     }
 }
@@ -358,6 +432,12 @@ std::vector<int> TCmdAccompany::LibraryNumbers() const {
     return numbers;
 }
 
+std::vector<int> TCmdAccompany::RemovedNumbers() const {
+    std::vector<int> numbers;
+    for (const auto& [slot, phrase] : removed_) numbers.push_back(slot);
+    return numbers;
+}
+
 void TCmdAccompany::setScene(TTrackKind kind, int track, int step, int index) {
     if (kind == TTrackKind::Rhythm)
         song_->getRhythmTrack(track)->SetScene(step, index < 0 ? nullptr : std::make_unique<TRhythmScene>(static_cast<uint8_t>(index)));
@@ -366,6 +446,7 @@ void TCmdAccompany::setScene(TTrackKind kind, int track, int step, int index) {
 }
 
 void TCmdAccompany::Execute() {
+    for (const auto& [slot, phrase] : removed_) song_->SetPhrase(slot, nullptr);
     for (const auto& [slot, phrase] : phrases_) {
         auto copy = std::make_unique<TPhrase>(song_, phrase->GetType());
         copy->Assign(*phrase);
@@ -381,6 +462,11 @@ void TCmdAccompany::Undo() {
     for (const TSceneEdit& e : edits_) setScene(e.kind, e.track, e.step, e.oldIndex);
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) it->held = song_->removeTrack(it->kind, it->index);
     for (const auto& [slot, phrase] : phrases_) song_->SetPhrase(slot, nullptr);
+    for (const auto& [slot, phrase] : removed_) {
+        auto copy = std::make_unique<TPhrase>(song_, phrase->GetType());
+        copy->Assign(*phrase);
+        song_->SetPhrase(slot, std::move(copy));
+    }
     song_->SetModified(true);
     song_->Notify();
 }

@@ -11,9 +11,12 @@
 // and a role with an approach phrase plays it on the last beat of a measure before a chord placed
 // at the next measure's start, where its main phrase ends a cycle. A role without a phrase for a
 // section falls back from a fill to its main phrase and from B to A; without an intro or ending
-// phrase it is silent there. A new track takes its part's channel, or the first one no other track
-// uses (never 10, the drums'). What lay on those tracks inside the range is replaced, and what
-// played after the range plays on from its end.
+// phrase it is silent there, and so is, in the range, the track of a role the style does not
+// play (left there by another style). A new track takes its part's channel, or the first one no
+// other track uses (never 10, the drums'). What lay on those tracks inside the range is replaced,
+// and what played after the range plays on from its end. Phrases that only the replaced scenes placed
+// leave the library (so styles generated again and again never fill it), their slots taking the
+// new phrases; undo puts them back.
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,8 +63,9 @@ public:
     void Undo() override;
     std::string GetName() const override { return "伴奏の生成"; }
 
-    // Library and rhythm-library numbers the command fills.
+    // Library and rhythm-library numbers the command fills, and those it empties.
     std::vector<int> LibraryNumbers() const;
+    std::vector<int> RemovedNumbers() const;
     int CreatedTracks() const { return static_cast<int>(created_.size()); }
 
 private:
@@ -82,6 +86,7 @@ private:
 
     TSong* song_;
     std::vector<std::pair<int, std::unique_ptr<TPhrase>>> phrases_;
+    std::vector<std::pair<int, std::unique_ptr<TPhrase>>> removed_;  // as they were
     std::vector<TCreated> created_;
     std::vector<TSceneEdit> edits_;
 };

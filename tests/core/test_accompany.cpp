@@ -249,14 +249,50 @@ TEST(Accompany, PlacesSectionsFillsVariantsAndApproachesAsOneUndoableCommand) {
     cmd.Execute();
     EXPECT_EQ(Song2Text(b.song), after);
 
-    // Generating again (another range: intro, A, ending) uses the phrases that are there; only the
-    // fills into the ending, which the first generation did not play, take new slots.
+    // Generating again over measures 1..3 (intro, A leading into the ending, ending) uses the
+    // phrases that are there. The main A phrases were placed only inside that range, so they leave
+    // the library, and the fills into the ending, new, take their slots; undo puts them back.
     TCmdAccompany again(&b.song, *style, 1, 4, {});
-    const std::vector<int> fillSlots = {TSong::kRhythmBase + 5, 7};
-    EXPECT_EQ(again.LibraryNumbers(), fillSlots);
+    const std::vector<int> slotsA = {1, TSong::kRhythmBase + 1};
+    EXPECT_EQ(again.RemovedNumbers(), slotsA);
+    const std::vector<int> fills = {TSong::kRhythmBase + 1, 1};
+    EXPECT_EQ(again.LibraryNumbers(), fills);
     again.Execute();
     EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, bass, 8), "BassIntro");
+    EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, bass, 16), "BassFillA");
+    EXPECT_EQ(b.song.GetPhrase(1)->GetName(), "BassFillA");
     EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, bass, 32), "BassHalf");  // after the range: as it was
+    EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, bass, 46), "BassApproach");  // still placed: kept
+    again.Undo();
+    EXPECT_EQ(Song2Text(b.song), after);
+}
+
+TEST(Accompany, StyleAfterStyleReplacesOnlyTheGeneratedTracksAndNeverFillsTheLibrary) {
+    SongBuilder b;
+    b.song.clearMeasures();
+    for (int m = 0; m < 16; ++m) b.song.addMeasure(TMeasure(1));
+    b.song.setLength(b.song.getTotalEighths());
+    for (int m = 0; m < 16; ++m) b.chordAt(m * 8, m % 2 ? 16 : 12, (m * 5) % 12);
+    b.phrase(40);
+    b.arranger(0, {{0, 40}, {64, 40}}, "メロディ");
+    const std::vector<std::string> files = libraryFiles();
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& file : files) {
+            auto style = libraryStyle(file);
+            ASSERT_TRUE(style);
+            EXPECT_NO_THROW(TCmdAccompany(&b.song, *style, 0, 16, {}).Execute()) << file;
+            int library = 0;
+            for (int n = 0; n < TSong::kLibraryEnd; ++n) library += b.song.GetPhrase(n) != nullptr;
+            // The user's phrase and the phrases this style placed, no more.
+            std::set<std::string> names;
+            for (const TStylePhrase& p : style->phrases)
+                if (p.role != TStyleRole::Drums) names.insert(p.phrase->GetName());
+            EXPECT_LE(library, 1 + static_cast<int>(names.size())) << file;
+            EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 0), "フレーズ");
+            EXPECT_EQ(sceneName(b.song, TTrackKind::Arranger, 0, 64), "フレーズ");
+            EXPECT_EQ(b.song.getArrangerTrack(0)->GetName(), "メロディ");
+        }
+    }
 }
 
 TEST(Accompany, SwingFeelMovesTheOffBeatEighths) {
