@@ -1,5 +1,7 @@
 // qvplay's accompaniment: the style list, a style generated over a song file's chords with
 // sections, and what it says when it cannot.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "QvplayRun.h"
@@ -91,4 +93,26 @@ TEST(QvplayAccompany, SaysWhyItCannot) {
         EXPECT_EQ(r.code, c.code) << c.args;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
     }
+}
+
+// A band rendered: it sounds in every part of the song, stops after the ending and never clips
+// (sox's peak level below 0 dB and a flat factor of 0: no run of samples at full scale).
+TEST(QvplayAccompany, RendersABandThatSoundsAndDoesNotClip) {
+    const std::string wav = testing::TempDir() + "accompany_band.wav";
+    const RunResult r = RunQvplay(std::string(QV_SOURCE_DIR) + "/examples/Progression.QVSong --accompany Samba --render " + wav);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto stat = [&](const std::string& trim, const std::string& key) {
+        const RunResult s = RunShell("sox '" + wav + "' -n " + trim + " stats 2>&1 | awk '/^" + key + "/{print $(NF-2)}'");
+        if (s.out.empty()) {
+            ADD_FAILURE() << "sox says no " << key << " for " << trim;
+            return std::nan("");
+        }
+        return std::stod(s.out);
+    };
+    EXPECT_LT(stat("", "Pk lev dB"), -1.0);
+    EXPECT_EQ(stat("", "Flat factor"), 0.0);
+    // Twenty measures at 120: two seconds each; the ending is the last measure.
+    for (int second : {1, 7, 15, 23, 31, 36}) EXPECT_GT(stat("trim " + std::to_string(second) + " 2", "RMS lev dB"), -35.0) << second;
+    EXPECT_LT(stat("trim 40.5 1", "RMS lev dB"), -50.0);
+    std::remove(wav.c_str());
 }
