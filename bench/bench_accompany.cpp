@@ -97,7 +97,7 @@ double childCpuSeconds() {
 int main(int argc, char** argv) {
     const std::string folder = std::string(QV_SOURCE_DIR) + "/Styles/";
     const char* styleName = argc > 1 ? argv[1] : "8BeatPop";
-    TStyleReadResult read = FindStyle(styleName, folder, nullptr);
+    TStyleReadResult read = FindStyle(styleName, {folder}, nullptr);
     if (!read.style) {
         std::fprintf(stderr, "%s\n", read.error.c_str());
         return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -414,11 +415,19 @@ std::vector<TStyleListEntry> ListStyles(const std::string& folder, const TToneLo
     return list;
 }
 
-TStyleReadResult FindStyle(const std::string& nameOrPath, const std::string& folder, const TToneLookup* tones) {
+std::string UserStyleFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path base = data && *data ? fs::path(data) : fs::path(home ? home : ".") / ".local" / "share";
+    return (base / "quintavard" / "Styles").string() + "/";
+}
+
+TStyleReadResult FindStyle(const std::string& nameOrPath, const std::vector<std::string>& folders, const TToneLookup* tones) {
     std::error_code ec;
     if (fs::is_regular_file(nameOrPath, ec)) return ReadStyleFile(nameOrPath, tones);
-    for (const TStyleListEntry& e : ListStyles(folder, tones))
-        if (sameKey(e.fileName, nameOrPath) || e.name == nameOrPath) return ReadStyleFile(e.path, tones);
+    for (const std::string& folder : folders)
+        for (const TStyleListEntry& e : ListStyles(folder, tones))
+            if (sameKey(e.fileName, nameOrPath) || e.name == nameOrPath) return ReadStyleFile(e.path, tones);
     TStyleReadResult r;
     r.error = "スタイル[" + nameOrPath + "]が見つかりません。";
     return r;

@@ -124,6 +124,8 @@ TStyleReadResult ReadStyleFile(std::istream& in, const TToneLookup* tones);
 // The styles folder: "Styles" beside the program, else share/quintavard/Styles, ending in "/".
 std::string DefaultStyleFolder();
 std::string StyleFolderFor(const std::string& programFolder);
+// The user's own styles: $XDG_DATA_HOME/quintavard/Styles (~/.local/share/... without it), ending in "/".
+std::string UserStyleFolder();
 
 struct TStyleListEntry {
     std::string path;
@@ -134,5 +136,6 @@ struct TStyleListEntry {
 };
 // The .QVStyle files of a folder that read, by file name.
 std::vector<TStyleListEntry> ListStyles(const std::string& folder, const TToneLookup* tones);
-// A style by path, or by file name or style name in the folder (case-insensitive file name).
-TStyleReadResult FindStyle(const std::string& nameOrPath, const std::string& folder, const TToneLookup* tones);
+// A style by path, or by file name or style name in the folders, the first folder first
+// (case-insensitive file name).
+TStyleReadResult FindStyle(const std::string& nameOrPath, const std::vector<std::string>& folders, const TToneLookup* tones);

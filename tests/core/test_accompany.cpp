@@ -1,5 +1,7 @@
 // Styles and accompaniment generation: the style file, the library, the command's placement and
 // its undo, and the harmony of what every library style plays over many progressions.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -160,12 +162,23 @@ TEST(StyleFile, BadFilesAndLines) {
 }
 
 TEST(StyleFile, FindsByFileNameOrStyleName) {
-    EXPECT_TRUE(FindStyle("bossanova", kLibrary, nullptr).style);
-    EXPECT_TRUE(FindStyle("ボサノバ", kLibrary, nullptr).style);
-    const TStyleReadResult none = FindStyle("Polka", kLibrary, nullptr);
+    EXPECT_TRUE(FindStyle("bossanova", {kLibrary}, nullptr).style);
+    EXPECT_TRUE(FindStyle("ボサノバ", {kLibrary}, nullptr).style);
+    const TStyleReadResult none = FindStyle("Polka", {kLibrary}, nullptr);
     EXPECT_FALSE(none.style);
     EXPECT_EQ(none.error, "スタイル[Polka]が見つかりません。");
     EXPECT_GE(ListStyles(kLibrary, nullptr).size(), 16u);
+
+    // A style of the user's by the same file name as one of the library: the first folder wins.
+    const std::string mine = testing::TempDir() + "mystyles_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(mine);
+    auto own = smallStyle();
+    own->name = "わたしのボサノバ";
+    ASSERT_FALSE(WriteStyleFile(mine + "BossaNova.QVStyle", *own));
+    EXPECT_EQ(FindStyle("BossaNova", {mine, kLibrary}, nullptr).style->name, "わたしのボサノバ");
+    EXPECT_EQ(FindStyle("BossaNova", {kLibrary, mine}, nullptr).style->name, "ボサノバ");
+    EXPECT_EQ(FindStyle("わたしのボサノバ", {kLibrary, mine}, nullptr).style->name, "わたしのボサノバ");
+    std::filesystem::remove_all(mine);
 }
 
 TEST(SectionMarks, Parse) {

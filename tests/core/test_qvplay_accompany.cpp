@@ -1,6 +1,7 @@
 // qvplay's accompaniment: the style list, a style generated over a song file's chords with
 // sections, and what it says when it cannot.
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,23 @@ TEST(QvplayAccompany, ListsTheLibrary) {
     EXPECT_NE(r.out.find("JazzWaltz\tジャズワルツ\t3/4 スウィング 67%\t160\n"), std::string::npos) << r.out;
 }
 
+TEST(QvplayAccompany, TheUsersOwnStylesComeAfterTheLibrary) {
+    const std::string data = testing::TempDir() + "accompany_xdg";
+    std::filesystem::create_directories(data + "/quintavard/Styles");
+    TStyleReadResult swing = FindStyle("Swing", {std::string(QV_SOURCE_DIR) + "/Styles/"}, nullptr);
+    ASSERT_TRUE(swing.style);
+    swing.style->name = "わたしのスウィング";
+    ASSERT_FALSE(WriteStyleFile(data + "/quintavard/Styles/MySwing.QVStyle", *swing.style));
+    const RunResult list = RunShell("XDG_DATA_HOME=" + data + " QUINTAVARD_MIDI_OUT=none ./qvplay --styles");
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("\nMySwing\tわたしのスウィング\t4/4 スウィング 67%\t150\n"), std::string::npos) << list.out;
+    const std::string song = writeChordSong("accompany_mine.QVSong");
+    const RunResult gen = RunShell("XDG_DATA_HOME=" + data + " QUINTAVARD_MIDI_OUT=none ./qvplay " + song + " --accompany わたしのスウィング --summary");
+    EXPECT_EQ(gen.code, 0) << gen.err;
+    EXPECT_NE(gen.out.find("カウンター"), std::string::npos) << gen.out;
+    std::filesystem::remove_all(data);
+}
+
 TEST(QvplayAccompany, GeneratesLikeTheCommandWithTheTextRowsOrGivenSections) {
     const std::string song = writeChordSong("accompany_in.QVSong");
     const std::string out = testing::TempDir() + "accompany_out.QVSong";
@@ -55,7 +73,7 @@ TEST(QvplayAccompany, GeneratesLikeTheCommandWithTheTextRowsOrGivenSections) {
     // The same as the command over the same song with the same marks, read from the text row or given.
     TSongReadResult in = ReadSongFile(song, nullptr);
     ASSERT_TRUE(in.song);
-    TStyleReadResult style = FindStyle("Swing", std::string(QV_SOURCE_DIR) + "/Styles/", nullptr);
+    TStyleReadResult style = FindStyle("Swing", {std::string(QV_SOURCE_DIR) + "/Styles/"}, nullptr);
     ASSERT_TRUE(style.style);
     TCmdAccompany(in.song.get(), *style.style, 0, 20, SectionMarksFromTexts(*in.song, 0, 20)).Execute();
     TSongReadResult got = ReadSongFile(out, nullptr);

@@ -13,16 +13,19 @@
 #include "song/Tstyle.h"
 
 int PrintStyleList(const TToneLookup& tones) {
-    const std::string folder = DefaultStyleFolder();
-    const auto list = ListStyles(folder, &tones);
-    for (const TStyleListEntry& e : list)
-        std::printf("%s\t%s\t%s\t%d\n", e.fileName.c_str(), e.name.c_str(), e.feel.c_str(), e.tempo);
-    if (list.empty()) std::fprintf(stderr, "qvplay: no style in %s\n", folder.c_str());
-    return list.empty() ? 1 : 0;
+    int count = 0;
+    for (const std::string& folder : {DefaultStyleFolder(), UserStyleFolder()}) {
+        for (const TStyleListEntry& e : ListStyles(folder, &tones)) {
+            std::printf("%s\t%s\t%s\t%d\n", e.fileName.c_str(), e.name.c_str(), e.feel.c_str(), e.tempo);
+            ++count;
+        }
+    }
+    if (count == 0) std::fprintf(stderr, "qvplay: no style in %s or %s\n", DefaultStyleFolder().c_str(), UserStyleFolder().c_str());
+    return count == 0 ? 1 : 0;
 }
 
 bool AccompanyReporting(TSongSession& session, const std::string& style, const std::optional<std::string>& sections) {
-    TStyleReadResult read = FindStyle(style, DefaultStyleFolder(), &session.Tones());
+    TStyleReadResult read = FindStyle(style, {DefaultStyleFolder(), UserStyleFolder()}, &session.Tones());
     if (!read.style) {
         std::fprintf(stderr, "qvplay: %s: %s\n", style.c_str(), read.error.c_str());
         return false;

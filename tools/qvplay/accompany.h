@@ -6,13 +6,14 @@
 class TSongSession;
 class TToneLookup;
 
-// Prints the styles of the library, one a line: file name, style name, meter and feel, tempo.
-// Answers the exit code (1 when the folder holds no style).
+// Prints the styles of the library, then the user's own (UserStyleFolder), one a line: file name,
+// style name, meter and feel, tempo. Answers the exit code (1 when there is no style).
 int PrintStyleList(const TToneLookup& tones);
 
-// Generates the style (a .QVStyle path, or a name from the library) over the whole song, with
-// the sections given as "1:intro 3:A 11:B 19:ending" or else those the text row marks, as one
-// command in the session's history. Says why on stderr and answers false when it cannot.
+// Generates the style (a .QVStyle path, or a name from the library or the user's folder) over the
+// whole song, with the sections given as "1:intro 3:A 11:B 19:ending" or else those the text row
+// marks, as one command in the session's history. Says why on stderr and answers false when it
+// cannot.
 bool AccompanyReporting(TSongSession& session, const std::string& style, const std::optional<std::string>& sections);
 
 // Makes a style of the first measures of a MIDI file and writes it; says on stderr what became of
