@@ -205,14 +205,13 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
 
     // Per measure: its section with the fills chosen, and whether a chord is placed inside it or at its start.
     std::vector<TStyleSection> kind(plan);
-    std::vector<bool> blockStart(static_cast<size_t>(count), false);
+    std::vector<bool> markedAt(static_cast<size_t>(count) + 1, false), blockStart(static_cast<size_t>(count), false);
+    for (const TAccompanyMark& m : marks)
+        if (m.measure >= first && m.measure < end) markedAt[static_cast<size_t>(m.measure - first)] = true;
     for (int k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(k);
-        blockStart[i] = k == 0 || plan[i] != plan[i - 1] ||
-                        std::any_of(marks.begin(), marks.end(), [&](const TAccompanyMark& m) { return m.measure == first + k; });
-        const bool lastOfBlock = k + 1 < count && (plan[i + 1] != plan[i] || std::any_of(marks.begin(), marks.end(), [&](const TAccompanyMark& m) {
-                                                       return m.measure == first + k + 1;
-                                                   }));
+        blockStart[i] = k == 0 || plan[i] != plan[i - 1] || markedAt[i];
+        const bool lastOfBlock = k + 1 < count && (plan[i + 1] != plan[i] || markedAt[i + 1]);
         if (lastOfBlock && isMain(plan[i]) && plan[i + 1] != TStyleSection::Intro) {
             const TStyleSection next = plan[i + 1] == TStyleSection::Ending ? plan[i] : plan[i + 1];
             kind[i] = next == TStyleSection::MainB ? TStyleSection::FillB : TStyleSection::FillA;
