@@ -217,7 +217,7 @@ private:
         const int wantType = drums ? TPhrase::TypeRhythm : TPhrase::TypePhrase;
         const bool modeFits = drums || (p->approach ? phrase->GetMode() == TPhrase::ModeScaleTone
                                                                 : phrase->GetMode() != TPhrase::ModeChromatic);
-        if (phrase->GetType() != wantType || !modeFits || style_->Find(p->role, p->section, p->half, p->approach)) {
+        if (phrase->GetType() != wantType || !modeFits || (drums && p->approach) || style_->Find(p->role, p->section, p->half, p->approach)) {
             skip(blockNumber_);
             return;
         }

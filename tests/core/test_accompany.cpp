@@ -141,10 +141,12 @@ TEST(StyleFile, BadFilesAndLines) {
         {head + "Part Bass,16,33,0,0,100,0,40,0\r\nPart Horn,1,33,0,0,100,0,40,0\r\nPart Bass,1,33,0,0,100,0,40,0\r\n"
                 "Part Bass,2,33,0,0,100,0,40,0\r\nColour 3\r\n" + mainA + "EndStyle\r\n",
          true, 4, ""},
-        // An approach phrase in chord tones, and a drum phrase that is not a rhythm phrase: skipped whole.
+        // An approach phrase in chord tones, a drum phrase that is not a rhythm phrase, an approach
+        // for the drums and a second main A for the bass: skipped whole.
         {head + mainA + "Phrase Bass,A,Approach\r\nBeginPhrase\r\nMode 2\r\nEndPhrase\r\n" +
-             "Phrase Drums,A\r\nBeginPhrase\r\nType 1\r\nEndPhrase\r\nEndStyle\r\n",
-         true, 2, ""},
+             "Phrase Drums,A\r\nBeginPhrase\r\nType 1\r\nEndPhrase\r\n" +
+             "Phrase Drums,A,Approach\r\nBeginPhrase\r\nType 2\r\nEndPhrase\r\n" + mainA + "EndStyle\r\n",
+         true, 4, ""},
         // A Phrase line without its body: the header is the bad line and the next line is read.
         {head + "Phrase Bass,B\r\n" + mainA + "EndStyle\r\n", true, 1, ""},
     };
