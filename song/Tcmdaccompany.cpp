@@ -315,7 +315,10 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
             const int ms = starts[static_cast<size_t>(k)];
             const int me = starts[static_cast<size_t>(k + 1)];
             const TStylePhrase* want = phraseFor(style, role, kind[i], inner[i] && isMain(plan[i]));
-            if (want != current || blockStart[i] || interrupted || (want && want->half)) {
+            // A phrase whose measure is not the song's starts again at every measure, keeping the
+            // bar lines (a 4/4 style over a 3/4 song plays each measure's first three beats).
+            const bool otherMeasure = want && want->phrase->MeasureTicks() != (me - ms) * kTicksPerStep;
+            if (want != current || blockStart[i] || interrupted || (want && want->half) || otherMeasure) {
                 put(ms, want ? pending(want) : silent);
                 cycleStart = k;
             }

@@ -310,6 +310,25 @@ TEST(Accompany, StyleAfterStyleReplacesOnlyTheGeneratedTracksAndNeverFillsTheLib
     }
 }
 
+TEST(Accompany, APhraseOfAnotherMeterStartsAgainEveryMeasure) {
+    auto style = libraryStyle("8BeatPop");  // 4/4
+    ASSERT_TRUE(style);
+    SongBuilder b;
+    b.song.clearMeasures();
+    for (int m = 0; m < 4; ++m) b.song.addMeasure(TMeasure(0));  // 3/4: 6 steps
+    b.song.setLength(b.song.getTotalEighths());
+    TCmdAccompany(&b.song, *style, 0, 4, {{0, TStyleSection::MainA}}).Execute();
+    const int drums = trackNamed(b.song, TTrackKind::Rhythm, "ドラム");
+    ASSERT_GE(drums, 0);
+    for (int m = 0; m < 4; ++m) EXPECT_NE(sceneName(b.song, TTrackKind::Rhythm, drums, m * 6), "") << m;
+    // So every measure starts with the groove's downbeat: a kick at each measure's first tick.
+    const TSongEvents e = buildSongEvents(b.song, 0);
+    std::set<int> kicks;
+    for (const TSongEvent& ev : e.events)
+        if (ev.cls == TSongEvent::Start && (ev.msg & 0xFFFF) == 0x2499) kicks.insert(ev.tick);
+    for (int m = 0; m < 3; ++m) EXPECT_TRUE(kicks.count(m * 144)) << m;
+}
+
 TEST(Accompany, SwingFeelMovesTheOffBeatEighths) {
     auto style = libraryStyle("Swing");
     ASSERT_TRUE(style && style->swing);
