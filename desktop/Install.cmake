@@ -1,7 +1,7 @@
 # Installing as a Linux desktop program:
 #   cmake --install build --prefix P
-# puts quintavard and qvplay in P/bin, the tone lists in P/share/quintavard/Tones (found there
-# when no Tones folder is beside the program), the desktop entry, the phrase files' MIME types and
+# puts quintavard and qvplay in P/bin, the tone lists in P/share/quintavard/Tones and the styles in
+# P/share/quintavard/Styles (found there when no such folder is beside the program), the desktop entry, the phrase files' MIME types and
 # the icon, which qvicon draws from the splash picture at build time.
 include(GNUInstallDirs)
 
@@ -12,6 +12,7 @@ foreach(program quintavard qvplay)
 endforeach()
 # The tone lists' place relative to bin is what the programs look for.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Tones/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quintavard/Tones)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/Styles/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quintavard/Styles)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/quintavard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/quintavard-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME quintavard.xml)

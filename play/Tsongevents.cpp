@@ -17,6 +17,7 @@ namespace {
 
 constexpr int16_t kMinTempo = 30;
 constexpr int16_t kMaxTempo = 280;
+constexpr int64_t kMostReserved = int64_t{1} << 22;  // events (64 MB)
 
 // A phrase's notes after MergeOverlaps, its sounding end and its control-change tracks expanded
 // up to `bound` ticks from its start, made once for all the places the phrase is played (again
@@ -139,30 +140,53 @@ public:
     void Build() {
         out_.startTick = S_;
         out_.songEnd = T_;
+        // Every track's spans first: the events they can make at most are reserved at once, so
+        // that a long song's events are not moved to new memory again and again as they grow.
+        struct TTrackSpans {
+            TSongTrackInfo::Kind kind;
+            int index;
+            const TMidiTrack* track;
+            std::vector<TSpan> spans;
+        };
+        std::vector<TTrackSpans> all;
         for (int i = 0; i < song_.getSequencerTrackCount(); ++i) {
             const TSequencerTrack* t = song_.getSequencerTrack(i);
-            addTrack(TSongTrackInfo::Sequencer, i, *t);
             std::vector<TSpan> spans;
             if (t->GetPhrase()) spans.push_back({0, T_, own(TSong::kSequenceBase + i, t->GetPhrase())});
-            playTrack(spans, true);
+            all.push_back({TSongTrackInfo::Sequencer, i, t, std::move(spans)});
         }
         for (int i = 0; i < song_.getArrangerTrackCount(); ++i) {
             const TArrangerTrack* t = song_.getArrangerTrack(i);
-            addTrack(TSongTrackInfo::Arranger, i, *t);
-            playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
-                          return index < TSong::kLibraryEnd ? own(index, song_.GetPhrase(index)) : nullptr;
-                      }),
-                      false);
+            all.push_back({TSongTrackInfo::Arranger, i, t, spansOf(*t, [this](int index) -> const TPhrase* {
+                               return index < TSong::kLibraryEnd ? own(index, song_.GetPhrase(index)) : nullptr;
+                           })});
         }
         for (int i = 0; i < song_.getRhythmTrackCount(); ++i) {
             const TRhythmTrack* t = song_.getRhythmTrack(i);
-            addTrack(TSongTrackInfo::Rhythm, i, *t);
-            playTrack(spansOf(*t, [this](int index) -> const TPhrase* {
-                          return index < TSong::kRhythmEnd - TSong::kRhythmBase
-                                     ? own(TSong::kRhythmBase + index, song_.GetPhrase(TSong::kRhythmBase + index))
-                                     : nullptr;
-                      }),
-                      false);
+            all.push_back({TSongTrackInfo::Rhythm, i, t, spansOf(*t, [this](int index) -> const TPhrase* {
+                               return index < TSong::kRhythmEnd - TSong::kRhythmBase
+                                          ? own(TSong::kRhythmBase + index, song_.GetPhrase(TSong::kRhythmBase + index))
+                                          : nullptr;
+                           })});
+        }
+        // Two events a note of each instance that ends after the start tick (a cut instance counts
+        // whole); control changes are not counted, and a song that would take more than a few
+        // million events grows as before.
+        int64_t most = 0;
+        for (const TTrackSpans& t : all) {
+            for (const TSpan& span : t.spans) {
+                if (span.end <= S_) continue;
+                const int64_t notes = static_cast<int64_t>(span.phrase->GetNoteTrack().size());
+                const int64_t length = int64_t{span.phrase->MeasureTicks()} * span.phrase->GetMeasureCnt();
+                const bool loop = t.kind != TSongTrackInfo::Sequencer && span.phrase->GetLoop() && length > 0;
+                const int64_t from = loop ? span.start + std::max<int64_t>(0, S_ - span.start) / length * length : span.start;
+                most += 2 * notes * (loop ? (int64_t{span.end} - from + length - 1) / length : 1);
+            }
+        }
+        if (most > 0 && most <= kMostReserved) out_.events.reserve(static_cast<std::size_t>(most));
+        for (const TTrackSpans& t : all) {
+            addTrack(t.kind, t.index, *t.track);
+            playTrack(t.spans, t.kind == TSongTrackInfo::Sequencer);
         }
 
         checkCancel();

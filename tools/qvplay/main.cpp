@@ -26,6 +26,7 @@
 #include "exchange/Tsmfimport.h"
 #include "session/Tsongsession.h"
 #include "song/Tsong.h"
+#include "accompany.h"
 #include "playlist.h"
 #include "render.h"
 #include "smf.h"
@@ -43,6 +44,9 @@ const char* const kUsage =
     "       qvplay SONG --summary\n"
     "       qvplay SONG --musicxml OUT\n"
     "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
+    "       qvplay SONG --accompany STYLE [--sections \"1:intro 3:A 11:B 19:ending\"] ...\n"
+    "       qvplay --styles\n"
+    "       qvplay FILE.mid --save-style OUT.QVStyle [--style-measures 4] [--style-chords \"C Am F G7\"]\n"
     "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
     "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
     "\n"
@@ -62,6 +66,11 @@ const char* const kUsage =
     "  --degrees TRACK,...  turn these sequencer tracks of a MIDI file (0 = the first) into\n"
     "                phrases in chord tones (default) or scale tones, as the import dialog does\n"
     "  --degree-mode chord|scale\n"
+    "  --accompany STYLE  generate the style (a .QVStyle file or a name --styles lists) over the\n"
+    "                song's chords before anything else; sections from --sections, else the text row\n"
+    "  --styles      list the style library\n"
+    "  --save-style OUT  make a style of the MIDI file's first measures (default 4) and write it;\n"
+    "                --style-chords gives the file's chords, one a measure, instead of reading them\n"
     "  --all-tracks  play, print or render muted tracks too (and not only the soloed ones)\n";
 
 struct Options {
@@ -81,6 +90,9 @@ struct Options {
     std::optional<std::string> degrees;
     std::optional<std::string> degreeMode;
     bool allTracks = false;
+    std::optional<std::string> accompany, sections, saveStyle, styleChords;
+    int styleMeasures = 4;
+    bool styles = false;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -154,6 +166,24 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError(arg + " needs a value");
             (arg == "--degrees" ? o->degrees : o->degreeMode) = v;
+        } else if (arg == "--accompany" || arg == "--sections") {
+            const char* v = value();
+            if (!v) return usageError(arg + " needs a value");
+            (arg == "--accompany" ? o->accompany : o->sections) = v;
+        } else if (arg == "--save-style") {
+            const char* v = value();
+            if (!v) return usageError("--save-style needs a file name");
+            o->saveStyle = v;
+        } else if (arg == "--style-measures") {
+            const char* v = value();
+            if (!v || !parseTick(v, &o->styleMeasures) || o->styleMeasures < 1 || o->styleMeasures > 16)
+                return usageError("--style-measures needs 1 to 16");
+        } else if (arg == "--style-chords") {
+            const char* v = value();
+            if (!v) return usageError("--style-chords needs chord names");
+            o->styleChords = v;
+        } else if (arg == "--styles") {
+            o->styles = true;
         } else if (arg == "--all-tracks") {
             o->allTracks = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -164,7 +194,10 @@ int parseOptions(int argc, char** argv, Options* o) {
             return usageError("one phrase file at a time");
         }
     }
+    if (o->styles && o->file.empty()) return kOk;
     if (o->file.empty()) return usageError("no phrase file given");
+    if (o->sections && !o->accompany) return usageError("--sections goes with --accompany");
+    if (o->styleChords && !o->saveStyle) return usageError("--style-chords goes with --save-style");
     if (o->exportPath && (o->events || o->dump || o->out || o->smfPath || o->summary)) return usageError("--export goes alone");
     if (o->smfPath && (o->events || o->dump || o->out || o->summary)) return usageError("--smf goes alone");
     if (o->musicXmlPath && (o->events || o->dump || o->out || o->smfPath || o->exportPath || o->summary)) return usageError("--musicxml goes alone");
@@ -237,8 +270,10 @@ int run(int argc, char** argv) {
     TSongSession session(idle);
     session.LoadTones(TSynthes::DefaultFolder());
     const TToneLookup& tones = session.Tones();
+    if (o.styles) return PrintStyleList(tones);
     const bool smf = IsSmfFileName(o.file);
     if (o.degrees && !smf) return usageError("--degrees takes a MIDI file");
+    if (o.saveStyle) return smf ? SaveStyleFromSmf(o.file, *o.saveStyle, o.styleMeasures, o.styleChords, tones) : usageError("--save-style takes a MIDI file");
     if (smf || IsSongFile(o.file)) {
         if (smf) {
             TSmfImportChoice choice;
@@ -251,6 +286,7 @@ int run(int argc, char** argv) {
         } else if (!OpenSongReporting(session, o.file)) {
             return StopSignal() ? StopExitCode() : kFailed;
         }
+        if (o.accompany && !AccompanyReporting(session, *o.accompany, o.sections)) return kFailed;
         TSongRunOptions run;
         run.play = {o.from, o.out, o.dump, o.events, o.smfPath, o.allTracks};
         run.summary = o.summary;
@@ -260,6 +296,7 @@ int run(int argc, char** argv) {
         return RunSong(session, run);
     }
     if (o.allTracks) return usageError("--all-tracks takes a song or MIDI file");
+    if (o.accompany) return usageError("--accompany takes a song or MIDI file");
     if (o.summary) return usageError("--summary takes a song file");
     if (o.musicXmlPath) return usageError("--musicxml takes a song file");
     TSong song;  // eight measures of 4/4: where a sequence phrase's positions count from
