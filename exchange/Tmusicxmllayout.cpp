@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -55,24 +56,59 @@ const TValueTable& valueTable(int upTo) {
     return table;
 }
 
+// Brackets over groups of triplet values adding up to a straight length; a lone triplet value
+// gets none (a bracket that starts and stops on one note is not a tuplet a reader accepts).
 void markTuplets(std::vector<TMxPiece>& pieces) {
     int sum = 0;
+    TMxPiece* first = nullptr;
     TMxPiece* last = nullptr;
+    auto close = [&] {
+        if (first && last && first != last) {
+            first->tuplet |= TMxPiece::TupletStart;
+            last->tuplet |= TMxPiece::TupletStop;
+        }
+        first = last = nullptr;
+        sum = 0;
+    };
     for (TMxPiece& p : pieces) {
         if (!p.value.triplet) {
-            if (sum != 0 && last) last->tuplet |= TMxPiece::TupletStop;
-            sum = 0;
+            close();
             continue;
         }
-        if (sum == 0) p.tuplet |= TMxPiece::TupletStart;
+        if (!first) first = &p;
         sum += p.value.ticks;
         last = &p;
-        if (sum % 3 == 0) {  // the group adds up to a straight length
-            p.tuplet |= TMxPiece::TupletStop;
-            sum = 0;
-        }
+        if (sum % 3 == 0) close();  // the group adds up to a straight length
     }
-    if (sum != 0 && last) last->tuplet |= TMxPiece::TupletStop;
+    close();
+}
+
+constexpr std::array<int, 8> kGrids = {48, 24, 16, 12, 8, 6, 4, 3};
+
+int32_t snapOffset(int32_t offset) {
+    for (int g : kGrids) {
+        const int32_t nearest = (offset + g / 2) / g * g;
+        if (std::abs(offset - nearest) * 8 <= g) return nearest;
+    }
+    return offset;
+}
+
+// The written length for a sounding one (see mxQuantise).
+int32_t snapLength(int32_t length) {
+    int32_t up = std::numeric_limits<int32_t>::max(), down = 0;
+    auto consider = [&](int32_t v) {
+        if (v >= length) up = std::min(up, v);
+        if (v <= length) down = std::max(down, v);
+    };
+    for (const TMxValue& v : kValues) consider(v.ticks);
+    for (int32_t k = length / 24; k <= length / 24 + 1; ++k) {
+        if (k > 0) consider(k * 24);
+    }
+    if (up == length || down == length) return length;
+    const bool upFits = up != std::numeric_limits<int32_t>::max() && static_cast<int64_t>(up - length) * 4 <= up;
+    const bool downFits = down > 0 && static_cast<int64_t>(length - down) * 16 <= down;
+    if (downFits && (!upFits || length - down < up - length)) return down;
+    return upFits ? up : length;
 }
 
 struct TChordGroup {
@@ -97,6 +133,37 @@ std::vector<TMxValue> mxNoteValues(int ticks, bool onGrid) {
         return a.ticks > b.ticks;
     });
     return out;
+}
+
+void mxQuantise(std::vector<TMxNote>& notes, const std::vector<int32_t>& measureLengths) {
+    std::vector<int32_t> starts;  // of the measures, and the end
+    int32_t total = 0;
+    for (int32_t len : measureLengths) {
+        starts.push_back(total);
+        total += len;
+    }
+    starts.push_back(total);
+    std::vector<int32_t> ends(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        TMxNote& n = notes[i];
+        ends[i] = n.start + n.length;
+        if (n.length <= 0 || n.start < 0 || n.start >= total) continue;
+        const auto m = std::upper_bound(starts.begin(), starts.end(), n.start) - 1;
+        const int32_t snapped = *m + snapOffset(n.start - *m);
+        if (snapped < total) n.start = snapped;
+    }
+    std::vector<int32_t> onsets;
+    for (const TMxNote& n : notes) onsets.push_back(n.start);
+    std::sort(onsets.begin(), onsets.end());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        TMxNote& n = notes[i];
+        if (n.length <= 0) continue;
+        const int32_t sounding = std::max<int32_t>(1, ends[i] - n.start);
+        int32_t written = snapLength(sounding);
+        const auto next = std::upper_bound(onsets.begin(), onsets.end(), n.start);
+        if (written > sounding && next != onsets.end() && *next >= n.start + sounding) written = std::min(written, *next - n.start);
+        n.length = written;
+    }
 }
 
 std::vector<TMxMeasure> mxLayout(std::vector<TMxNote> notes, const std::vector<int32_t>& measureLengths) {

@@ -223,7 +223,7 @@ TEST(MusicXmlSong, SmallSongsShowTheExactElements) {
           {1, 2, "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"},
           {1, 4, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>"},
           {2, 1, "<clef><sign>percussion</sign></clef>"},
-          {2, 1, "<unpitched><display-step>C</display-step><display-octave>5</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
+          {2, 1, "<unpitched><display-step>F</display-step><display-octave>4</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
          {{1, 3, "<time>"}, {2, 1, "<key>"}}},
     };
     for (const ElementCase& c : cases) {
@@ -260,6 +260,55 @@ TEST(MusicXmlSong, PartListNamesChannelProgramAndDrumKeys) {
     EXPECT_NE(xml.find("<midi-instrument id=\"P3-I37\"><midi-channel>10</midi-channel><midi-program>1</midi-program><midi-unpitched>37</midi-unpitched></midi-instrument>"), std::string::npos);
     EXPECT_EQ(xml.find("<score-part id=\"P4\">"), std::string::npos);
     EXPECT_TRUE(wellFormed(xml, "parts"));
+}
+
+TEST(MusicXmlSong, DrumsSitOnTheDrumSetPositionsWithTheirNoteheads) {
+    struct Case {
+        int key;
+        const char* written;  // unpitched, then what follows the type
+        const char* notehead;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {35, "<display-step>F</display-step><display-octave>4</display-octave>", nullptr, "Acoustic Bass Drum"},  // bottom space
+        {36, "<display-step>F</display-step><display-octave>4</display-octave>", nullptr, "Bass Drum 1"},
+        {38, "<display-step>C</display-step><display-octave>5</display-octave>", nullptr, "Acoustic Snare"},  // third space
+        {37, "<display-step>C</display-step><display-octave>5</display-octave>", "x", "Side Stick"},
+        {42, "<display-step>G</display-step><display-octave>5</display-octave>", "x", "Closed Hi-Hat"},  // above the staff
+        {46, "<display-step>G</display-step><display-octave>5</display-octave>", "circle-x", "Open Hi-Hat"},
+        {44, "<display-step>D</display-step><display-octave>4</display-octave>", "x", "Pedal Hi-Hat"},
+        {49, "<display-step>A</display-step><display-octave>5</display-octave>", "x", "Crash Cymbal 1"},
+        {51, "<display-step>F</display-step><display-octave>5</display-octave>", "x", "Ride Cymbal 1"},
+        {41, "<display-step>G</display-step><display-octave>4</display-octave>", nullptr, "Low Floor Tom"},
+        {43, "<display-step>A</display-step><display-octave>4</display-octave>", nullptr, "High Floor Tom"},
+        {48, "<display-step>E</display-step><display-octave>5</display-octave>", nullptr, "Hi-Mid Tom"},
+        {20, "<display-step>G</display-step><display-octave>4</display-octave>", nullptr, nullptr},  // outside the set: by letter
+    };
+    SongBuilder b;
+    TPhrase& drums = b.phrase(1000);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TRhythmTone tone = drums.GetRhythmTones().getTone(static_cast<int>(i));
+        tone.noteNumber = static_cast<uint8_t>(cases[i].key);
+        drums.GetRhythmTones().setTone(static_cast<int>(i), tone);
+        SongBuilder::note(drums, static_cast<int>(i) * 48, static_cast<int>(i), 48);
+    }
+    b.rhythm(9, {{0, 0}}, "Drums");
+    const std::string xml = musicXmlOfSong(b.song);
+    for (const Case& c : cases) {
+        const std::string id = "P1-I" + std::to_string(c.key + 1);
+        const std::size_t at = xml.find("<instrument id=\"" + id + "\"/>");
+        ASSERT_NE(at, std::string::npos) << c.key;
+        const std::size_t noteStart = xml.rfind("<note", at);
+        const std::string note = xml.substr(noteStart, xml.find("</note>", at) - noteStart);
+        EXPECT_NE(note.find(std::string("<unpitched>") + c.written + "</unpitched>"), std::string::npos) << c.key << ": " << note;
+        if (c.notehead) {
+            EXPECT_NE(note.find(std::string("<notehead>") + c.notehead + "</notehead>"), std::string::npos) << c.key;
+        } else {
+            EXPECT_EQ(note.find("<notehead>"), std::string::npos) << c.key;
+        }
+        if (c.name) EXPECT_NE(xml.find("<score-instrument id=\"" + id + "\"><instrument-name>" + c.name + "</instrument-name>"), std::string::npos) << c.key;
+    }
+    EXPECT_TRUE(wellFormed(xml, "drums"));
 }
 
 TEST(MusicXmlSong, EachChordKindWithItsDegrees) {
