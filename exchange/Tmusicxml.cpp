@@ -12,6 +12,7 @@
 #include "exchange/Tmusicxmlharmony.h"
 #include "exchange/Tmusicxmlinstruments.h"
 #include "exchange/Tmusicxmllayout.h"
+#include "exchange/Tsmfimport.h"
 #include "platform/Tatomicfile.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
@@ -62,8 +63,9 @@ struct TPart {
     bool octaveUp = false;  // written an octave above what sounds (keys below 12 have no octave 0)
     std::map<std::pair<int32_t, uint8_t>, int8_t> motion;  // (start, key): semitone step to the next note
 
-    std::string Name(std::size_t index) const {
-        if (!name.empty()) return name;
+    // The track's name, unless nobody named it: then the drums or the General MIDI program.
+    std::string Name() const {
+        if (!name.empty() && name != kDefaultPhraseName && !IsUnnamedSmfTrack(name)) return name;
         return drums ? "Drums" : mxProgramName(program);
     }
 };
@@ -342,7 +344,7 @@ void putPartList(std::string& x, const std::vector<TPart>& parts) {
     x += "  <part-list>\n";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const TPart& p = parts[i];
-        const std::string name = p.Name(i);
+        const std::string name = p.Name();
         x += "    <score-part id=\"P" + std::to_string(i + 1) + "\"><part-name>";
         putEscaped(x, name);
         x += "</part-name>";
