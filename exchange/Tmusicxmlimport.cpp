@@ -147,6 +147,8 @@ struct TXMeasure {
     bool forwardRepeat = false;
     int backwardRepeat = 0;  // times the section plays, 0: none
     std::set<int> ending;    // pass numbers of a volta over this measure
+    // Jumps (`sound` attributes): a segno or coda here; D.S., D.C., To Coda or Fine at its end.
+    bool segno = false, coda = false, dalSegno = false, daCapo = false, toCoda = false, fine = false;
 };
 
 struct TXPart {
@@ -373,10 +375,12 @@ private:
         int transpose = 0;
         int velocity = 90;
         std::map<std::string, int> voices;
+        openEnding_.clear();
         for (const xmlNode* m : children(partNode)) {
             checkChildren(m);
             TXMeasure measure;
             measure.implicit = attr(m, "implicit") == "yes";
+            measure.ending = openEnding_;  // inside a volta that started before
             int64_t cursor = 0, lastStart = 0;
             auto ticks = [&](const xmlNode* durationOwner) -> int64_t {
                 const double d = number(text(child(durationOwner, "duration")), 0);
@@ -496,6 +500,12 @@ private:
     }
 
     void readSound(const xmlNode* s, int64_t at, TXMeasure& measure, int& velocity) {
+        measure.segno = measure.segno || !attr(s, "segno").empty();
+        measure.coda = measure.coda || !attr(s, "coda").empty();
+        measure.dalSegno = measure.dalSegno || !attr(s, "dalsegno").empty();
+        measure.daCapo = measure.daCapo || attr(s, "dacapo") == "yes";
+        measure.toCoda = measure.toCoda || !attr(s, "tocoda").empty();
+        measure.fine = measure.fine || !attr(s, "fine").empty();
         const double tempo = number(attr(s, "tempo"), 0);
         if (tempo > 0) measure.tempos.push_back({at, static_cast<int>(std::lround(tempo))});
         const double dynamics = number(attr(s, "dynamics"), -1);
@@ -568,14 +578,37 @@ private:
 };
 
 // The measures in the order they play: backward repeats jump to the last forward repeat (or the
-// start, or the measure after the previous section), voltas play on their passes.
+// start, or the measure after the previous section), voltas play on their passes. D.S. and D.C.
+// jump once to the segno or the start; after that jump repeats are not taken again (the last
+// volta plays), To Coda goes on at the coda and Fine ends.
 std::vector<int> playedOrder(const std::vector<TXMeasure>& m) {
     std::vector<int> order;
     std::vector<int> done(m.size(), 0);
     int sectionStart = 0, pass = 1;
     bool passEnding = false;  // a section ended: the next measure without a volta starts pass 1
+    bool jumped = false;
+    int segno = 0, coda = -1, lastVolta = 1;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i].segno) segno = static_cast<int>(i);
+        if (m[i].coda && coda < 0) coda = static_cast<int>(i);
+        if (!m[i].ending.empty()) lastVolta = std::max(lastVolta, *m[i].ending.rbegin());
+    }
     for (int i = 0; i < static_cast<int>(m.size()) && static_cast<int>(order.size()) < kMaxPlayedMeasures;) {
         const TXMeasure& x = m[static_cast<std::size_t>(i)];
+        if (jumped) {
+            if (!x.ending.empty() && !x.ending.count(lastVolta)) {
+                ++i;
+                continue;
+            }
+            order.push_back(i);
+            if (x.fine) break;
+            if (x.toCoda && coda > i) {
+                i = coda;
+                continue;
+            }
+            ++i;
+            continue;
+        }
         if (x.forwardRepeat && i != sectionStart) {
             sectionStart = i;
             pass = 1;
@@ -590,6 +623,11 @@ std::vector<int> playedOrder(const std::vector<TXMeasure>& m) {
             passEnding = false;
         }
         order.push_back(i);
+        if (x.daCapo || x.dalSegno) {
+            jumped = true;
+            i = x.daCapo ? 0 : segno;
+            continue;
+        }
         if (x.backwardRepeat > 0 && done[static_cast<std::size_t>(i)] + 1 < x.backwardRepeat) {
             ++done[static_cast<std::size_t>(i)];
             ++pass;
@@ -762,6 +800,16 @@ TPlaced place(const TScoreReader& score, TMusicXmlImportReport& r, const TSmfLim
             x.backwardRepeat = first.measures[i].backwardRepeat;
             x.ending = first.measures[i].ending;
         }
+        for (const TXPart& p : parts) {
+            if (i >= p.measures.size()) continue;
+            const TXMeasure& m = p.measures[i];
+            x.segno = x.segno || m.segno;
+            x.coda = x.coda || m.coda;
+            x.dalSegno = x.dalSegno || m.dalSegno;
+            x.daCapo = x.daCapo || m.daCapo;
+            x.toCoda = x.toCoda || m.toCoda;
+            x.fine = x.fine || m.fine;
+        }
         if (i < parts[keyPart].measures.size()) x.key = parts[keyPart].measures[i].key;
         x.numerator = num;
         x.denominator = den;
@@ -861,7 +909,10 @@ TPlaced place(const TScoreReader& score, TMusicXmlImportReport& r, const TSmfLim
             const int64_t base = starts[k] + (mi == 0 ? pad : 0);
             for (const TXNote& n : m.notes) {
                 const int64_t a = base + n.start, b = base + n.end;
-                if (n.tieStop) {
+                // A tied note goes on in the next note of its key that starts where it ends (also
+                // where a volta skipped the note the tie was written to); a tie's continuation whose
+                // start was not played (a repeat that comes back to it) does not sound again.
+                {
                     auto it = open.find({n.voice, n.key});
                     std::optional<std::size_t> at;
                     if (it != open.end() && notes[it->second].end == a) at = it->second;
@@ -872,6 +923,10 @@ TPlaced place(const TScoreReader& score, TMusicXmlImportReport& r, const TSmfLim
                             open.erase({n.voice, n.key});
                             openByKey.erase(n.key);
                         }
+                        continue;
+                    }
+                    if (n.tieStop && !n.tieStart) {
+                        ++r.unstartedTies;
                         continue;
                     }
                 }
@@ -919,7 +974,7 @@ int64_t songTick(int64_t t, int64_t division) { return (t * 96 + division) / (2 
 }  // namespace
 
 bool TMusicXmlImportReport::anythingToSay() const {
-    return graceNotes || lyrics || approximatedChords || song.anythingToSay();
+    return graceNotes || lyrics || approximatedChords || unstartedTies || song.anythingToSay();
 }
 
 std::string TMusicXmlImportReport::Text() const {
@@ -941,6 +996,7 @@ std::string TMusicXmlImportReport::Text() const {
         if (n) dropped += "\n  " + what + ": " + std::to_string(n);
     };
     add(graceNotes, "装飾音");
+    add(unstartedTies, "始まりの鳴らないタイの続き（繰り返しで戻った小節）");
     add(lyrics, "歌詞");
     add(song.notesBeyondLimit, "上限（音符" + std::to_string(TSmfLimits{}.maxNotes) + "個）を越えた音符");
     add(song.notesBeyondEnd, "ソングの長さの上限（" + std::to_string(SongMaxMeasures) + "小節）を越えた音符");

@@ -4,10 +4,13 @@
 // holds and built by the SMF import (measures, tracks, tempo, texts: the same rules), then its
 // harmony is placed exactly as written:
 // - Each part is a sequencer track on its MIDI channel (else the next free one; percussion parts
-//   on channel 9), named after the part, with its program. Notes tied together are one note;
+//   on channel 9), named after the part, with its program. Notes tied together are one note (a
+//   tie goes on into the next note of its key where it ends; the end of a tie whose start did
+//   not play just before, as a repeat comes back, does not sound and is counted);
 //   chords and voices are kept; grace notes and cue notes do not sound (grace notes are counted);
 //   a transposing part sounds at concert pitch; unpitched notes play their instrument's key.
-// - Repeats (forward and backward bar lines, `times`) and voltas are played out in order.
+// - Repeats (forward and backward bar lines, `times`), voltas, D.S., D.C., To Coda and Fine are
+//   played out in order.
 // - A pickup (an implicit first measure shorter than its time signature) stays a pickup: it ends
 //   where the first full measure starts, in a first measure of the full length.
 // - Tempo from `sound tempo`, else from a metronome mark; time signatures from the first part.
@@ -44,6 +47,7 @@ struct TMusicXmlImportReport {
     bool pickup = false;
     int graceNotes = 0;
     int lyrics = 0;
+    int unstartedTies = 0;  // continuations of ties whose first note did not play just before
     int chords = 0;
     int approximatedChords = 0;
     std::string firstApproximated;  // "C 9 → C 7"

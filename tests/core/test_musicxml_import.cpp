@@ -252,6 +252,21 @@ TEST(MusicXmlImport, ScoresPlayAsWritten) {
          score({note("C", 4, 16), "<barline location=\"left\"><repeat direction=\"forward\"/></barline>" + note("D", 4, 16) +
                     "<barline location=\"right\"><repeat direction=\"backward\" times=\"3\"/></barline>", note("E", 4, 16)}),
          "60@0+192 62@192+192 62@384+192 62@576+192 64@768+192"},
+        {"D.S. al Coda",
+         score({note("C", 4, 16), "<direction><direction-type><segno/></direction-type><sound segno=\"s\"/></direction>" + note("D", 4, 16),
+                note("E", 4, 16) + "<direction><direction-type><words>To Coda</words></direction-type><sound tocoda=\"c\"/></direction>",
+                note("F", 4, 16) + "<direction><direction-type><words>D.S. al Coda</words></direction-type><sound dalsegno=\"s\"/></direction>",
+                "<direction><direction-type><coda/></direction-type><sound coda=\"c\"/></direction>" + note("G", 4, 16)}),
+         "60@0+192 62@192+192 62@768+192 64@384+192 64@960+192 65@576+192 67@1152+192"},
+        {"a tie into a repeat sounds once; coming back, its end does not sound again",
+         score({"implicit:" + note("C", 4, 4, "tie-start"),
+                "<barline location=\"left\"><repeat direction=\"forward\"/></barline>" + note("C", 4, 16, "tie-stop") +
+                    "<barline location=\"right\"><repeat direction=\"backward\"/></barline>"}),
+         "60@144+240",
+         [](const TMusicXmlImportResult& r) {
+             EXPECT_EQ(r.report.unstartedTies, 1);
+             EXPECT_EQ(r.report.playedMeasures, 3);
+         }},
         {"pickup ends where the first full measure starts",
          score({"implicit:" + note("G", 4, 4), note("C", 5, 16)}), "67@144+48 72@192+192",
          [](const TMusicXmlImportResult& r) { EXPECT_TRUE(r.report.pickup); }},
@@ -398,6 +413,97 @@ TEST(MusicXmlImport, BadFilesGiveOneMessageAndNoSong) {
         EXPECT_EQ(r.error->text.rfind(c.message, 0), 0u) << c.what << ": " << r.error->text;
     }
     EXPECT_EQ(ImportMusicXmlFile(tempPath("missing.musicxml"), nullptr).error->text, "指定したファイルはありません");
+}
+
+}  // namespace
+
+namespace {
+
+std::string output(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// (start, key) of each note MuseScore's MIDI plays.
+std::vector<std::pair<int, int>> onsetsOfMidi(const std::string& path) {
+    std::vector<std::pair<int, int>> out;
+    std::istringstream lines(output("/usr/bin/python3 " QV_SOURCE_DIR "/tests/core/smf_notes.py '" + path + "'"));
+    int part, key, start, length;
+    while (lines >> part >> key >> start >> length) out.emplace_back(start, key);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Notes of theirs that no note of ours matches (same key, start within 12 ticks once the starts
+// are aligned: MuseScore's MIDI begins with a pickup, ours with the full first measure), and
+// notes of ours that none of theirs matches.
+std::pair<std::size_t, std::size_t> unmatched(std::vector<std::pair<int, int>> theirs, const TSong& song) {
+    std::multimap<int, int> ours;  // key: start
+    int first = INT32_MAX;
+    for (const auto& n : notesOf(song)) {
+        ours.emplace(n[1], n[2]);
+        first = std::min(first, n[2]);
+    }
+    if (theirs.empty() || ours.empty()) return {theirs.size(), ours.size()};
+    const int offset = (first - theirs.front().first + 12) / 24 * 24;
+    std::size_t missing = 0;
+    for (const auto& [start, key] : theirs) {
+        auto best = ours.end();
+        for (auto [it, end] = ours.equal_range(key); it != end; ++it) {
+            if (std::abs(it->second - (start + offset)) <= 12 && (best == ours.end() || std::abs(it->second - (start + offset)) < std::abs(best->second - (start + offset)))) best = it;
+        }
+        if (best == ours.end()) ++missing;
+        else ours.erase(best);
+    }
+    return {missing, ours.size()};
+}
+
+// MuseScore's demo scores, written as MusicXML (and compressed) by MuseScore itself, against the
+// MIDI MuseScore makes of that MusicXML: a fugue (four voices), a string quartet with grace notes,
+// a lead sheet with repeats, voltas, a pickup, ties into a repeat and chord symbols.
+TEST(NotationProgram, MuseScoreDemoScoresComeInWithEveryNote) {
+    if (std::system("command -v mscore3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "mscore3 (Debian's musescore3) is not installed; scripts/bootstrap installs it";
+    const std::string demos = "/usr/share/mscore3-3.2/demos/";
+    const std::vector<std::string> names = {"Fugue_1", "Dynamic_Strings", "Unclaimed_Gift"};
+    std::string toXml = "[", toMidi = "[";
+    for (const std::string& n : names) {
+        const std::string base = tempPath(n);
+        toXml += std::string(toXml.size() > 1 ? "," : "") + "{\"in\":\"" + demos + n + ".mscx\",\"out\":[\"" + base + ".musicxml\",\"" + base + ".mxl\"]}";
+        toMidi += std::string(toMidi.size() > 1 ? "," : "") + "{\"in\":\"" + base + ".musicxml\",\"out\":\"" + base + ".mid\"}";
+    }
+    std::ofstream(tempPath("xml.json")) << toXml + "]";
+    std::ofstream(tempPath("midi.json")) << toMidi + "]";
+    output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + tempPath("xml.json") + "' 2>&1");
+    output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + tempPath("midi.json") + "' 2>&1");
+    for (const std::string& n : names) {
+        const std::string base = tempPath(n);
+        const TMusicXmlImportResult plain = ImportMusicXmlFile(base + ".musicxml", nullptr);
+        const TMusicXmlImportResult packed = ImportMusicXmlFile(base + ".mxl", nullptr);
+        ASSERT_TRUE(plain.song && packed.song) << n;
+        EXPECT_EQ(notesOf(*packed.song), notesOf(*plain.song)) << n;
+        const auto theirs = onsetsOfMidi(base + ".mid");
+        EXPECT_GT(theirs.size(), 100u) << n;
+        const auto [missing, extra] = unmatched(theirs, *plain.song);
+        EXPECT_EQ(missing, static_cast<std::size_t>(plain.report.graceNotes)) << n << ": MuseScore plays the grace notes we drop, and no other note we lack";
+        EXPECT_EQ(extra, 0u) << n;
+        if (n == "Unclaimed_Gift") {
+            EXPECT_TRUE(plain.report.pickup);
+            EXPECT_GT(plain.report.playedMeasures, plain.report.measures);
+            // Every symbol of every pass, each in the chord row.
+            EXPECT_GE(plain.report.chords, 56);
+            int scenes = 0;
+            for (int step = 0; step < plain.song->getChordProgress().getStepCount(); ++step) scenes += plain.song->getChordProgress().getSceneAt(step) ? 1 : 0;
+            EXPECT_EQ(scenes, plain.report.chords);
+        }
+        if (!getenv("QV_KEEP")) for (const char* ext : {".musicxml", ".mxl", ".mid"}) std::remove((base + ext).c_str());
+    }
+    std::remove(tempPath("xml.json").c_str());
+    std::remove(tempPath("midi.json").c_str());
 }
 
 }  // namespace
