@@ -80,6 +80,13 @@ double number(const std::string& s, double fallback) {
     return v;
 }
 
+// The nearest whole number within lo..hi (a number of any size from a file stays in range).
+int64_t rounded(double v, int64_t lo, int64_t hi) {
+    if (!(v >= static_cast<double>(lo))) return lo;
+    if (!(v <= static_cast<double>(hi))) return hi;
+    return std::llround(v);
+}
+
 long integer(const std::string& s, long fallback) {
     const double v = number(s, static_cast<double>(fallback));
     return v > 1e9 || v < -1e9 ? fallback : std::lround(v);
@@ -385,11 +392,11 @@ private:
             auto ticks = [&](const xmlNode* durationOwner) -> int64_t {
                 const double d = number(text(child(durationOwner, "duration")), 0);
                 if (d <= 0) return 0;
-                return std::min<int64_t>(std::llround(d * static_cast<double>(unit_) / static_cast<double>(divisions)), int64_t{1} << 40);
+                return rounded(d * static_cast<double>(unit_) / static_cast<double>(divisions), 0, int64_t{1} << 40);
             };
             auto offsetOf = [&](const xmlNode* n) -> int64_t {
                 const double d = number(text(child(n, "offset")), 0);
-                return std::max<int64_t>(0, cursor + std::llround(d * static_cast<double>(unit_) / static_cast<double>(divisions)));
+                return std::max<int64_t>(0, cursor + rounded(d * static_cast<double>(unit_) / static_cast<double>(divisions), -(int64_t{1} << 40), int64_t{1} << 40));
             };
             for (const xmlNode* c : children(m)) {
                 if (is(c, "attributes")) {
@@ -454,7 +461,7 @@ private:
                                     const auto u = kUnits.find(text(child(d, "beat-unit")));
                                     double quarters = u == kUnits.end() ? 1 : u->second;
                                     if (child(d, "beat-unit-dot")) quarters *= 1.5;
-                                    measure.tempos.push_back({at, static_cast<int>(std::lround(perMinute * quarters))});
+                                    measure.tempos.push_back({at, static_cast<int>(rounded(perMinute * quarters, 1, 1000))});
                                 }
                             }
                         }
@@ -507,9 +514,9 @@ private:
         measure.toCoda = measure.toCoda || !attr(s, "tocoda").empty();
         measure.fine = measure.fine || !attr(s, "fine").empty();
         const double tempo = number(attr(s, "tempo"), 0);
-        if (tempo > 0) measure.tempos.push_back({at, static_cast<int>(std::lround(tempo))});
+        if (tempo > 0) measure.tempos.push_back({at, static_cast<int>(rounded(tempo, 1, 1000))});
         const double dynamics = number(attr(s, "dynamics"), -1);
-        if (dynamics >= 0) velocity = static_cast<int>(std::clamp<long>(std::lround(dynamics * 0.9), 1, 127));
+        if (dynamics >= 0) velocity = static_cast<int>(rounded(dynamics * 0.9, 1, 127));
     }
 
     void readNote(const xmlNode* n, TXPart& part, TXMeasure& measure, int64_t& cursor, int64_t& lastStart, int64_t duration, int transpose, int velocity, std::map<std::string, int>& voices) {
@@ -532,7 +539,7 @@ private:
             const int step = stepOf(text(child(p, "step")));
             const long octave = integer(text(child(p, "octave")), -100);
             if (step < 0 || octave < -1 || octave > 10) throw TBadScore{"音の高さが読めません（" + lineOf(p) + "行目）"};
-            key = static_cast<int>((octave + 1) * 12 + kNaturalPc[static_cast<std::size_t>(step)] + std::lround(number(text(child(p, "alter")), 0)) + transpose);
+            key = static_cast<int>((octave + 1) * 12 + kNaturalPc[static_cast<std::size_t>(step)] + rounded(number(text(child(p, "alter")), 0), -12, 12) + transpose);
         } else if (const xmlNode* u = child(n, "unpitched")) {
             part.percussion = true;
             const auto it = part.unpitched.find(attr(child(n, "instrument"), "id"));
@@ -548,7 +555,7 @@ private:
         }
         if (key < 0 || key > 127) return;
         const double dynamics = number(attr(n, "dynamics"), -1);
-        const int v = dynamics >= 0 ? static_cast<int>(std::clamp<long>(std::lround(dynamics * 0.9), 1, 127)) : velocity;
+        const int v = dynamics >= 0 ? static_cast<int>(rounded(dynamics * 0.9, 1, 127)) : velocity;
         const std::string voiceName = text(child(n, "voice"));
         const auto [vit, added] = voices.emplace(voiceName, static_cast<int>(voices.size()));
         bool tieStart = false, tieStop = false;
