@@ -111,6 +111,34 @@ int32_t snapLength(int32_t length) {
     return upFits ? up : length;
 }
 
+// Beats for triplets: a measure's quarters (an eighth at its end when it is left over). A beat is
+// a triplet beat when a note starts or ends inside it off the straight grid of 3 ticks: it is
+// written wholly in triplet values, one bracket a beat, so no triplet value stands alone.
+constexpr int32_t kBeat = 48;
+constexpr int32_t kTripletStep = 8;  // the triplet 16th: where a triplet beat's notes start and end
+
+std::vector<bool> tripletBeats(int32_t measureLength, const std::vector<int32_t>& offsets) {
+    std::vector<bool> beats(static_cast<std::size_t>((measureLength + kBeat - 1) / kBeat), false);
+    for (int32_t x : offsets) {
+        if (x <= 0 || x >= measureLength || x % 3 == 0) continue;
+        if (x % kBeat != 0) beats[static_cast<std::size_t>(x / kBeat)] = true;
+    }
+    return beats;
+}
+
+// Triplet values that make `ticks`, longest first.
+std::vector<TMxValue> tripletValues(int ticks) {
+    std::vector<TMxValue> out;
+    for (const TMxValue& v : kValues) {
+        if (!v.triplet) continue;
+        while (ticks >= v.ticks) {
+            out.push_back(v);
+            ticks -= v.ticks;
+        }
+    }
+    return out;
+}
+
 struct TChordGroup {
     int32_t start;
     int32_t end;
@@ -164,6 +192,41 @@ void mxQuantise(std::vector<TMxNote>& notes, const std::vector<int32_t>& measure
         if (written > sounding && next != onsets.end() && *next >= n.start + sounding) written = std::min(written, *next - n.start);
         n.length = written;
     }
+    // In a triplet beat every start and end moves to the nearest triplet 16th.
+    auto measureOf = [&](int32_t tick) -> int {
+        if (tick <= 0 || tick >= total) return -1;
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), tick) - starts.begin()) - 1;
+    };
+    std::vector<std::vector<int32_t>> offsets(measureLengths.size());
+    for (const TMxNote& n : notes) {
+        if (n.length <= 0) continue;
+        for (const int32_t tick : {n.start, n.start + n.length}) {
+            const int m = measureOf(tick);
+            if (m >= 0) offsets[static_cast<std::size_t>(m)].push_back(tick - starts[static_cast<std::size_t>(m)]);
+        }
+    }
+    std::vector<std::vector<bool>> beats(measureLengths.size());
+    bool any = false;
+    for (std::size_t m = 0; m < measureLengths.size(); ++m) {
+        beats[m] = tripletBeats(measureLengths[m], offsets[m]);
+        any = any || std::find(beats[m].begin(), beats[m].end(), true) != beats[m].end();
+    }
+    if (!any) return;
+    auto snap = [&](int32_t tick) {
+        const int m = measureOf(tick);
+        if (m < 0) return tick;
+        const int32_t offset = tick - starts[static_cast<std::size_t>(m)];
+        const std::size_t beat = static_cast<std::size_t>(offset / kBeat);
+        if (offset % kBeat == 0 || !beats[static_cast<std::size_t>(m)][beat]) return tick;
+        const int32_t beatStart = starts[static_cast<std::size_t>(m)] + static_cast<int32_t>(beat) * kBeat;
+        return beatStart + ((tick - beatStart) + kTripletStep / 2) / kTripletStep * kTripletStep;
+    };
+    for (TMxNote& n : notes) {
+        if (n.length <= 0) continue;
+        const int32_t a = snap(n.start), b = snap(n.start + n.length);
+        n.start = a;
+        n.length = b > a ? b - a : kTripletStep;
+    }
 }
 
 std::vector<TMxMeasure> mxLayout(std::vector<TMxNote> notes, const std::vector<int32_t>& measureLengths) {
@@ -205,23 +268,54 @@ std::vector<TMxMeasure> mxLayout(std::vector<TMxNote> notes, const std::vector<i
         voiceEnd[v] = c.end;
     }
 
+    // Every start and end, by the measure it falls inside.
+    std::vector<std::vector<int32_t>> offsets(measures.size());
+    auto mark = [&](int32_t tick) {
+        auto it = std::upper_bound(measures.begin(), measures.end(), tick, [](int32_t t, const TMxMeasure& m) { return t < m.start; });
+        if (it == measures.begin()) return;
+        --it;
+        if (tick > it->start && tick < it->start + it->length) offsets[static_cast<std::size_t>(it - measures.begin())].push_back(tick - it->start);
+    };
+    for (const TChordGroup& c : chords) {
+        mark(c.start);
+        mark(c.end);
+    }
+
     std::vector<std::size_t> next(voices.size(), 0);
     for (TMxMeasure& m : measures) {
         const int32_t mEnd = m.start + m.length;
+        const std::vector<bool> triplets = tripletBeats(m.length, offsets[static_cast<std::size_t>(&m - measures.data())]);
         for (std::size_t v = 0; v < voices.size(); ++v) {
             TMxVoice voice{static_cast<int>(v) + 1, {}};
             int32_t cursor = m.start;
             auto put = [&](int32_t from, int32_t to, const TChordGroup* c) {
                 int32_t pos = from;
-                for (const TMxValue& value : mxNoteValues(to - from, (from - m.start) % 3 == 0)) {
-                    TMxPiece p{pos - m.start, c ? c->start : pos, value, {}, false, false, TMxPiece::NoTuplet};
-                    if (c) {
-                        p.keys = c->keys;
-                        p.tieStop = pos > c->start;
-                        p.tieStart = pos + value.ticks < c->end;
+                while (pos < to) {
+                    // A triplet beat is written on its own, in triplet values.
+                    const int32_t offset = pos - m.start;
+                    const std::size_t beat = static_cast<std::size_t>(offset / kBeat);
+                    int32_t end = to;
+                    bool triplet = beat < triplets.size() && triplets[beat];
+                    if (triplet) {
+                        end = std::min(to, m.start + static_cast<int32_t>(beat + 1) * kBeat);
+                    } else {
+                        for (std::size_t b = beat + 1; b < triplets.size(); ++b) {
+                            if (triplets[b] && m.start + static_cast<int32_t>(b) * kBeat < to) {
+                                end = m.start + static_cast<int32_t>(b) * kBeat;
+                                break;
+                            }
+                        }
                     }
-                    voice.pieces.push_back(std::move(p));
-                    pos += value.ticks;
+                    for (const TMxValue& value : triplet ? tripletValues(end - pos) : mxNoteValues(end - pos, offset % 3 == 0)) {
+                        TMxPiece p{pos - m.start, c ? c->start : pos, value, {}, false, false, TMxPiece::NoTuplet};
+                        if (c) {
+                            p.keys = c->keys;
+                            p.tieStop = pos > c->start;
+                            p.tieStart = pos + value.ticks < c->end;
+                        }
+                        voice.pieces.push_back(std::move(p));
+                        pos += value.ticks;
+                    }
                 }
             };
             bool sounds = false;

@@ -80,6 +80,7 @@ TEST(MusicXmlLayout, QuantisationWritesTheGridValue) {
         {"never past the next start", {{0, 40}, {40, 8}}, {{0, 40}, {40, 8}}},
         {"a bar held across the barline", {{96, 190}}, {{96, 192}}},
         {"a real triplet start stays", {{16, 16}}, {{16, 16}}},
+        {"in a triplet beat, ends on the triplet 16ths", {{0, 16}, {16, 21}, {96, 30}}, {{0, 16}, {16, 24}, {96, 32}}},
     };
     for (const Case& c : cases) {
         std::vector<TMxNote> notes;
@@ -109,6 +110,8 @@ TEST(MusicXmlLayout, MeasuresVoicesTiesAndRests) {
          "0:48:60 48:144  | 0:192:48>  || 0:192W  | 0:192:48<  || 0:144W "},
         {"triplets grouped", {{0, 16, 60, 100}, {16, 16, 62, 100}, {32, 16, 64, 100}, {48, 32, 65, 100}}, {96},
          "0:16t:60[ 16:16t:62 32:16t:64] 48:32t:65[ 80:16t] "},
+        {"a note from a triplet position into a straight beat: the triplet beat whole in triplets", {{16, 48, 60, 100}}, {192},
+         "0:16t[ 16:32t:60>] 48:16t:60<[ 64:32t] 96:96 "},
         {"no length and past the end dropped, cut at the end", {{0, 0, 60, 100}, {200, 10, 60, 100}, {96, 200, 62, 100}}, {192},
          "0:96 96:96:62 "},
     };

@@ -193,6 +193,20 @@ TEST(NotationProgram, MuseScorePlaysTheSongsNotesAndKeepsChordsAndKeys) {
     const std::string jobPath = tempPath("job.json");
     std::ofstream(jobPath) << job;
     output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + jobPath + "' 2>&1");
+    // What MuseScore says laying out the scores as pages: nothing but its progress, and the one
+    // message its importer gives wherever two drums of a part start together (it keeps one
+    // instrument per tick and part).
+    std::string pages = "[";
+    for (const std::string& base : bases) pages += std::string(pages.size() > 1 ? "," : "") + "{\"in\":\"" + base + ".musicxml\",\"out\":\"" + base + ".pdf\"}";
+    std::ofstream(jobPath) << pages + "]";
+    std::string said;
+    for (const std::string& l : split(output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + jobPath + "' 2>&1"))) {
+        if (l.empty() || l.rfind("QStandardPaths:", 0) == 0 || l.rfind("convert <", 0) == 0 || l.find("\tto <") == 0 ||
+            l == "... success!" || (l.rfind("instr '", 0) == 0 && l.find("element already exists") != std::string::npos))
+            continue;
+        said += l + "\n";
+    }
+    EXPECT_EQ(said, "");
 
     std::vector<const TSong*> bySong = {songs[0].second.get()};
     for (const auto& b : builders) bySong.push_back(&b->song);
@@ -214,7 +228,7 @@ TEST(NotationProgram, MuseScorePlaysTheSongsNotesAndKeepsChordsAndKeys) {
         const Lines written = marks(base + ".musicxml");
         EXPECT_GT(written.size(), 3u) << base;
         EXPECT_EQ(marks(base + ".back.musicxml"), written) << base;
-        if (!getenv("QV_KEEP")) for (const char* ext : {".musicxml", ".mid", ".back.mid", ".back.musicxml"}) std::remove((base + ext).c_str());
+        if (!getenv("QV_KEEP")) for (const char* ext : {".musicxml", ".mid", ".back.mid", ".back.musicxml", ".pdf"}) std::remove((base + ext).c_str());
     }
     std::remove(jobPath.c_str());
 }
