@@ -6,10 +6,13 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "exchange/Tmusicxmlharmony.h"
+#include "exchange/Tmusicxmlinstruments.h"
 #include "exchange/Tmusicxmllayout.h"
+#include "exchange/Tsmfimport.h"
 #include "platform/Tatomicfile.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
@@ -57,7 +60,72 @@ struct TPart {
     bool drums;
     std::vector<TMxNote> notes;
     std::set<uint8_t> drumKeys;
+    bool octaveUp = false;  // written an octave above what sounds (keys below 12 have no octave 0)
+    std::map<std::pair<int32_t, uint8_t>, int8_t> motion;  // (start, key): semitone step to the next note
+
+    // The track's name, unless nobody named it: then the drums or the General MIDI program.
+    std::string Name() const {
+        if (!name.empty() && name != kDefaultPhraseName && !IsUnnamedSmfTrack(name)) return name;
+        return drums ? "Drums" : mxProgramName(program);
+    }
 };
+
+// A clef: sign, line, octave change (treble-8 is G 2 -1).
+struct TClef {
+    const char* sign;
+    int line;
+    int octave;
+};
+
+// The clef whose staff the part's notes leave least: treble or bass, unless alto, treble-8 or
+// bass-8 holds every note without a ledger line where those two do not.
+TClef clefOf(const std::vector<TMxNote>& notes, int program, bool octaveUp) {
+    static constexpr std::array<int, 12> kLetter = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    // Bottom lines as diatonic steps from C-1: E4, G2, F3, E3 (treble-8), G1 (bass-8).
+    struct TCandidate {
+        TClef clef;
+        int bottom;
+        long ledgers = 0;
+    };
+    std::array<TCandidate, 5> c = {{{{"G", 2, 0}, 5 * 7 + 2}, {{"F", 4, 0}, 3 * 7 + 4}, {{"C", 3, 0}, 4 * 7 + 3},
+                                    {{"G", 2, -1}, 4 * 7 + 2}, {{"F", 4, -1}, 2 * 7 + 4}}};
+    if (notes.empty()) return c[0].clef;
+    for (const TMxNote& n : notes) {
+        const int key = n.key + (octaveUp ? 12 : 0);
+        const int d = key / 12 * 7 + kLetter[static_cast<std::size_t>(key % 12)];
+        for (TCandidate& k : c) {
+            if (d < k.bottom - 1) k.ledgers += (k.bottom - d) / 2;
+            if (d > k.bottom + 9) k.ledgers += (d - k.bottom - 8) / 2;
+        }
+    }
+    if (c[0].ledgers > 0 && c[1].ledgers > 0) {
+        // Guitars, voices and tenor saxophones read treble-8 before alto.
+        const bool tenor = (program >= 24 && program <= 31) || (program >= 52 && program <= 54) || program == 66;
+        for (int i : tenor ? std::array<int, 3>{3, 2, 4} : std::array<int, 3>{2, 3, 4}) {
+            if (c[static_cast<std::size_t>(i)].ledgers == 0) return c[static_cast<std::size_t>(i)].clef;
+        }
+    }
+    return c[1].ledgers < c[0].ledgers ? c[1].clef : c[0].clef;
+}
+
+// For each note, the step to the note after it in the part (the notes starting where it ends, or
+// next after that), else from the note before it: +1 when it leads up by a semitone, -1 down, 0.
+void findMotion(TPart& part) {
+    std::map<int32_t, std::vector<uint8_t>> at;
+    for (const TMxNote& n : part.notes) at[n.start].push_back(n.key);
+    auto has = [](const std::vector<uint8_t>& keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    for (const TMxNote& n : part.notes) {
+        int8_t m = 0;
+        auto next = at.lower_bound(n.start + std::max(n.length, 1));
+        if (next != at.end()) m = has(next->second, n.key + 1) ? 1 : has(next->second, n.key - 1) ? -1 : 0;
+        auto here = at.find(n.start);
+        if (m == 0 && here != at.begin()) {
+            const auto& before = std::prev(here)->second;
+            m = has(before, n.key - 1) ? 1 : has(before, n.key + 1) ? -1 : 0;
+        }
+        if (m != 0) part.motion[{n.start, n.key}] = m;
+    }
+}
 
 struct TMeasureInfo {
     int32_t start;
@@ -80,7 +148,7 @@ std::vector<TPart> partsOf(const TSongEvents& e, int32_t* lastEnd) {
     for (std::size_t i = 0; i < e.tracks.size(); ++i) {
         if (!e.tracks[i].sends) continue;
         partOf[i] = static_cast<int>(parts.size());
-        parts.push_back({i, e.tracks[i].name, e.tracks[i].channel, -1, e.tracks[i].channel == kDrumChannel, {}, {}});
+        parts.push_back({i, e.tracks[i].name, e.tracks[i].channel, -1, e.tracks[i].channel == kDrumChannel, {}, {}, false, {}});
     }
     for (const TSongTrackSetup& s : e.setup) {
         if (partOf[s.track] < 0) continue;
@@ -150,13 +218,59 @@ int measureAt(const std::vector<TMeasureInfo>& measures, int32_t tick) {
     return tick < it->start + it->length ? static_cast<int>(it - measures.begin()) : -1;
 }
 
-std::string metronome(int tempo) {
+std::string metronome(int tempo, const char* words = nullptr) {
     std::string x = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>";
     putElement(x, "per-minute", tempo);
-    x += "</metronome></direction-type><sound tempo=\"";
+    x += "</metronome></direction-type>";
+    if (words) {
+        x += "<direction-type><words>";
+        x += words;
+        x += "</words></direction-type>";
+    }
+    x += "<sound tempo=\"";
     putInt(x, tempo);
     x += "\"/></direction>";
     return x;
+}
+
+// A tempo change inside a ramp: heard, not printed.
+std::string silentTempo(int tempo) { return "<sound tempo=\"" + std::to_string(tempo) + "\"/>"; }
+
+struct TTempoMark {
+    int32_t tick;
+    std::string xml;
+};
+
+// The tempo as a player reads it: a change to the tempo in force is none; a ramp (three or more
+// changes in one direction, each within a measure of 4/4 of the one before) is a mark at its first
+// change with "accel." or "rit." and a mark at its last, the changes between heard only.
+std::vector<TTempoMark> tempoMarks(const TSongEvents& e) {
+    std::vector<std::pair<int32_t, int>> changes{{0, e.startTempo}};
+    for (const TSongEvent& ev : e.events) {
+        if (ev.cls != TSongEvent::Tempo) continue;
+        const int bpm = static_cast<int>(ev.msg);
+        if (changes.back().first == ev.tick) changes.back().second = bpm;
+        else if (changes.back().second != bpm) changes.push_back({ev.tick, bpm});
+    }
+    std::vector<TTempoMark> out{{0, metronome(changes[0].second)}};
+    for (std::size_t i = 1; i < changes.size();) {
+        const int dir = changes[i].second > changes[i - 1].second ? 1 : -1;
+        std::size_t j = i;
+        while (j + 1 < changes.size() && changes[j + 1].first - changes[j].first <= 4 * kTicksPerQuarter &&
+               (changes[j + 1].second - changes[j].second) * dir > 0) {
+            ++j;
+        }
+        if (j - i + 1 >= 3) {
+            out.push_back({changes[i].first, metronome(changes[i].second, dir > 0 ? "accel." : "rit.")});
+            for (std::size_t k = i + 1; k < j; ++k) out.push_back({changes[k].first, silentTempo(changes[k].second)});
+            out.push_back({changes[j].first, metronome(changes[j].second)});
+            i = j + 1;
+        } else {
+            out.push_back({changes[i].first, metronome(changes[i].second)});
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string harmony(const TChordScene& chord, const TMxKeySig& key) {
@@ -200,10 +314,7 @@ std::vector<std::vector<TMark>> marksOf(const TSong& song, const TSongEvents& e,
         const int m = measureAt(measures, tick);
         if (m >= 0) marks[static_cast<std::size_t>(m)].push_back({tick - measures[static_cast<std::size_t>(m)].start, rank, std::move(xml)});
     };
-    place(0, 0, metronome(e.startTempo));
-    for (const TSongEvent& ev : e.events) {
-        if (ev.cls == TSongEvent::Tempo) place(ev.tick, 0, metronome(static_cast<int>(ev.msg)));
-    }
+    for (TTempoMark& mark : tempoMarks(e)) place(mark.tick, 0, std::move(mark.xml));
     for (int step = 0; step < song.getStepCount(); ++step) {
         if (const auto text = song.getText(step)) {
             std::string x = "<direction placement=\"above\"><direction-type><words>";
@@ -233,7 +344,7 @@ void putPartList(std::string& x, const std::vector<TPart>& parts) {
     x += "  <part-list>\n";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const TPart& p = parts[i];
-        const std::string name = p.name.empty() ? "Track " + std::to_string(i + 1) : p.name;
+        const std::string name = p.Name();
         x += "    <score-part id=\"P" + std::to_string(i + 1) + "\"><part-name>";
         putEscaped(x, name);
         x += "</part-name>";
@@ -243,6 +354,7 @@ void putPartList(std::string& x, const std::vector<TPart>& parts) {
         for (int k : keys) {
             x += "<score-instrument id=\"" + instrumentId(i, k < 0 ? 0 : k) + "\"><instrument-name>";
             if (k < 0) putEscaped(x, name);
+            else if (const char* drum = mxDrum(k).name) x += drum;
             else x += "Key " + std::to_string(k);
             x += "</instrument-name></score-instrument>";
         }
@@ -256,6 +368,31 @@ void putPartList(std::string& x, const std::vector<TPart>& parts) {
         x += "</score-part>\n";
     }
     x += "  </part-list>\n";
+}
+
+// A drum part as drummers read it: the hands (stems up) in the upper voices, the feet (bass drums,
+// pedal hi-hat; stems down) in the voices after them.
+std::vector<TMxMeasure> drumLayout(std::vector<TMxNote> notes, const std::vector<int32_t>& lengths) {
+    std::vector<TMxNote> feet;
+    std::erase_if(notes, [&feet](const TMxNote& n) {
+        if (!mxDrumIsFoot(n.key)) return false;
+        feet.push_back(n);
+        return true;
+    });
+    std::vector<TMxMeasure> layout = mxLayout(std::move(notes), lengths);
+    if (feet.empty()) return layout;
+    std::vector<TMxMeasure> lower = mxLayout(std::move(feet), lengths);
+    int upperVoices = 1;
+    for (const TMxMeasure& m : layout) {
+        for (const TMxVoice& v : m.voices) upperVoices = std::max(upperVoices, v.number);
+    }
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        for (TMxVoice& v : lower[i].voices) {
+            v.number += upperVoices;
+            layout[i].voices.push_back(std::move(v));
+        }
+    }
+    return layout;
 }
 
 void putKey(std::string& x, const TMxKeySig& k) {
@@ -310,17 +447,20 @@ void putNote(std::string& x, TSpellingCache& spelling, const TMxPiece& piece, co
     if (!key) {
         x += piece.wholeMeasure ? "<rest measure=\"yes\"/>" : "<rest/>";
     } else if (part.drums) {
-        const TMxPitch p = mxSpell(key->key, TMxKeySig{}, {});
+        const TMxDrum d = mxDrum(key->key);
         x += "<unpitched><display-step>";
-        x += kSteps[static_cast<std::size_t>(p.step)];
+        x += kSteps[static_cast<std::size_t>(d.step)];
         x += "</display-step>";
-        putElement(x, "display-octave", p.step >= 2 ? 4 : 5);  // on the staff, E4 to D5, by the key's letter
+        putElement(x, "display-octave", d.octave);
         x += "</unpitched>";
     } else {
         const int at = measureAt(measures, piece.noteStart);
         const TMxKeySig& ks = measures[static_cast<std::size_t>(at >= 0 ? at : measure)].key;
         const TChordScene& chord = song.getChordInForce(piece.noteStart / kTicksPerStep);
-        const TMxPitch p = spelling.Spell(key->key, ks, {chord.getRootID(), chord.getBits()});
+        const TMxChordContext context{chord.getRootID(), chord.getBits()};
+        const auto motion = part.motion.find({piece.noteStart, key->key});
+        const int written = key->key + (part.octaveUp ? 12 : 0);
+        const TMxPitch p = motion != part.motion.end() ? mxSpell(written, ks, context, motion->second) : spelling.Spell(written, ks, context);
         x += "<pitch><step>";
         x += kSteps[static_cast<std::size_t>(p.step)];
         x += "</step>";
@@ -340,6 +480,15 @@ void putNote(std::string& x, TSpellingCache& spelling, const TMxPiece& piece, co
         for (int d = 0; d < piece.value.dots; ++d) x += "<dot/>";
         if (piece.value.triplet) x += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
     }
+    if (key && part.drums) {
+        x += mxDrumIsFoot(key->key) ? "<stem>down</stem>" : "<stem>up</stem>";
+        const char* head = mxDrum(key->key).notehead;
+        if (std::string_view(head) != "normal") {
+            x += "<notehead>";
+            x += head;
+            x += "</notehead>";
+        }
+    }
     const bool tuplet = piece.tuplet != TMxPiece::NoTuplet && !chordMember;
     if (piece.tieStop || piece.tieStart || tuplet) {
         x += "<notations>";
@@ -357,11 +506,23 @@ void putNote(std::string& x, TSpellingCache& spelling, const TMxPiece& piece, co
 std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
     int32_t lastEnd = 0;
     std::vector<TPart> parts = partsOf(e, &lastEnd);
-    if (parts.empty()) parts.push_back({0, "", 0, 0, false, {}, {}});  // a score holds at least one part
-    const std::vector<TMeasureInfo> measures = measuresOf(song, lastEnd);
-    const std::vector<std::vector<TMark>> marks = marksOf(song, e, measures);
+    if (parts.empty()) parts.push_back({0, "", 0, 0, false, {}, {}, false, {}});  // a score holds at least one part
+    std::vector<TMeasureInfo> measures = measuresOf(song, lastEnd);
     std::vector<int32_t> lengths;
     for (const TMeasureInfo& m : measures) lengths.push_back(m.length);
+    // Written lengths may reach a little further than what sounds: measures for them too (the
+    // measures before stay as they are, so the starts snapped in them stay).
+    int32_t writtenEnd = lastEnd;
+    for (TPart& part : parts) {
+        mxQuantise(part.notes, lengths);
+        for (const TMxNote& n : part.notes) writtenEnd = std::max(writtenEnd, n.start + n.length);
+    }
+    if (writtenEnd > lastEnd) {
+        measures = measuresOf(song, writtenEnd);
+        lengths.clear();
+        for (const TMeasureInfo& m : measures) lengths.push_back(m.length);
+    }
+    const std::vector<std::vector<TMark>> marks = marksOf(song, e, measures);
 
     TSpellingCache spelling;
     std::string x;
@@ -377,9 +538,10 @@ std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
 
     for (std::size_t pi = 0; pi < parts.size(); ++pi) {
         TPart& part = parts[pi];
-        int clefLow = 0;
-        for (const TMxNote& n : part.notes) clefLow += n.key < 60 ? 1 : -1;
-        const std::vector<TMxMeasure> layout = mxLayout(std::move(part.notes), lengths);
+        part.octaveUp = !part.drums && std::any_of(part.notes.begin(), part.notes.end(), [](const TMxNote& n) { return n.key < 12; });
+        const TClef clef = clefOf(part.notes, part.program, part.octaveUp);
+        if (!part.drums) findMotion(part);
+        const std::vector<TMxMeasure> layout = part.drums ? drumLayout(std::move(part.notes), lengths) : mxLayout(std::move(part.notes), lengths);
         x += "  <part id=\"P" + std::to_string(pi + 1) + "\">\n";
         for (std::size_t mi = 0; mi < layout.size(); ++mi) {
             const TMeasureInfo& info = measures[mi];
@@ -396,9 +558,15 @@ std::string musicXmlOfSong(const TSong& song, const TSongEvents& e) {
                     putElement(x, "beat-type", info.denominator);
                     x += "</time>";
                 }
-                if (mi == 0) {
-                    x += part.drums ? "<clef><sign>percussion</sign></clef>"
-                                    : clefLow > 0 ? "<clef><sign>F</sign><line>4</line></clef>" : "<clef><sign>G</sign><line>2</line></clef>";
+                if (mi == 0 && part.drums) x += "<clef><sign>percussion</sign></clef>";
+                if (mi == 0 && !part.drums) {
+                    x += "<clef><sign>";
+                    x += clef.sign;
+                    x += "</sign>";
+                    putElement(x, "line", clef.line);
+                    if (clef.octave != 0) putElement(x, "clef-octave-change", clef.octave);
+                    x += "</clef>";
+                    if (part.octaveUp) x += "<transpose><diatonic>0</diatonic><chromatic>0</chromatic><octave-change>-1</octave-change></transpose>";
                 }
                 x += "</attributes>\n";
             }

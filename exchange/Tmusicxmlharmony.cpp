@@ -150,12 +150,21 @@ TMxPitch mxSpellChordRoot(int pc, uint16_t bits, const TMxKeySig& key) {
     return key.fifths > 0 ? sharp : flat;
 }
 
-TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord) {
+TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord, int motion) {
     const int pc = mod(midiKey, 12);
     TMxPitch p;
     bool done = false;
     for (int letter = 0; letter < 7 && !done; ++letter) {
         if (inKey(letter, pc, key)) p = byLetter(letter, pc), done = true;
+    }
+    if (!done && motion != 0) {
+        // The neighbour it moves to keeps its own letter; this tone takes the letter next to it.
+        const int target = mod(pc + (motion > 0 ? 1 : -1), 12);
+        for (int letter = 0; letter < 7 && !done; ++letter) {
+            if (!inKey(letter, target, key)) continue;
+            const TMxPitch c = byLetter(mod(letter + (motion > 0 ? -1 : 1), 7), pc);
+            if (std::abs(c.alter) <= 1) p = c, done = true;
+        }
     }
     if (!done && chord.bits != 0 && (chord.bits >> mod(pc - chord.root, 12)) & 1) {
         const TMxPitch root = mxSpellChordRoot(chord.root, chord.bits, key);

@@ -40,12 +40,14 @@ struct TMxChordContext {
 TMxPitch mxSpellChordRoot(int pitchClass, uint16_t chordBits, const TMxKeySig& key);
 
 // The spelling of a MIDI key. Rule, first that applies: (1) a tone of the key keeps the key's
-// letter; (2) a tone of the chord in force is spelled from the chord's root by its interval
+// letter; (1a) a tone that moves on (or, without a next note, came) by a semitone takes the letter
+// of its motion: motion > 0 (leading up: a lower neighbour of D is C sharp) the sharp side,
+// motion < 0 the flat side; (2) a tone of the chord in force is spelled from the chord's root by its interval
 // (third on the third letter, fifth on the fifth, sixth or diminished seventh on the sixth,
 // seventh on the seventh), where that needs no double accidental; (3) in a minor key the
 // leading tone is the raised seventh; (4) otherwise sharps in sharp keys, flats in flat keys,
 // and C# Eb F# Ab Bb without a signature.
-TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord);
+TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord, int motion = 0);
 
 // A chord's MusicXML description: the kind, the kind's text (the chord's name in the table) and
 // up to two degree elements for altered, added or removed tones.

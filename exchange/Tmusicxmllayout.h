@@ -61,6 +61,15 @@ struct TMxMeasure {
     std::vector<TMxVoice> voices;  // voice 1 always (a lone whole-measure rest when empty), others where they sound
 };
 
+// Display quantisation (what is written, never what plays): a start within an eighth of a value of
+// that value's grid in its measure (quarter, eighth, triplet eighth, 16th, triplet 16th, 16th
+// sextuplet... down to the 64th) moves onto it, so a start off the grid by less than the smallest
+// value the part uses snaps; a length a little short of a written value (a quarter of the value at
+// most: a whole note held 190 ticks, a gated note) or a little over it (a sixteenth at most) becomes
+// that value, without reaching past the next start of the part. Exact values stay exact, and
+// triplets stay triplets.
+void mxQuantise(std::vector<TMxNote>& notes, const std::vector<int32_t>& measureLengths);
+
 // Lays out the notes over measures of the given lengths (one entry per measure). Notes of no
 // length are dropped; notes past the last measure are cut at its end.
 std::vector<TMxMeasure> mxLayout(std::vector<TMxNote> notes, const std::vector<int32_t>& measureLengths);

@@ -19,6 +19,7 @@ namespace {
 constexpr int kMinTempo = 30;
 constexpr int kMaxTempo = 280;
 constexpr int kMinMeasures = 8;
+const std::string kUnnamedTrack = "トラック";
 
 int ticksOfId(int id) { return TMeasure(id).getTicks(); }
 
@@ -337,7 +338,7 @@ private:
         for (const auto& [key, g] : groups) {
             std::string name;
             if (auto it = names.find(g.track); it != names.end()) name = it->second;
-            if (name.empty()) name = "トラック" + std::to_string(g.track + 1);
+            if (name.empty()) name = kUnnamedTrack + std::to_string(g.track + 1);
             if (channelsOfTrack[g.track] > 1) {
                 const std::string suffix = " ch" + std::to_string(g.channel + 1);
                 name = cleanText(name, kMaxTrackNameLength - static_cast<int>(suffix.size())) + suffix;
@@ -352,7 +353,7 @@ private:
         try {
             track->SetName(name);
         } catch (const TQvErr&) {
-            track->SetName("トラック" + std::to_string(g.track + 1));
+            track->SetName(kUnnamedTrack + std::to_string(g.track + 1));
         }
         TPhrase& phrase = *track->GetPhrase();
         TNoteTrack& notes = phrase.GetNoteTrack();
@@ -591,6 +592,21 @@ std::string TSmfImportReport::Text() const {
 std::optional<TSongFileNotice> TSmfImportResult::ReportNotice() const {
     if (!report.anythingToSay()) return std::nullopt;
     return TSongFileNotice{report.Text(), SongMessageCaption};
+}
+
+bool IsUnnamedSmfTrack(const std::string& name) {
+    if (name.rfind(kUnnamedTrack, 0) != 0) return false;
+    std::size_t at = kUnnamedTrack.size();
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at]))) ++at;
+        return at > from;
+    };
+    if (!digits()) return false;
+    if (at == name.size()) return true;
+    if (name.compare(at, 3, " ch") != 0) return false;
+    at += 3;
+    return digits() && at == name.size();
 }
 
 bool IsSmfFileName(const std::string& path) {

@@ -79,6 +79,9 @@ struct TSmfImportResult {
     std::optional<TSongFileNotice> ReportNotice() const;
 };
 
+// True for the names the import gives a track the file leaves unnamed ("トラック3", "トラック3 ch10").
+bool IsUnnamedSmfTrack(const std::string& name);
+
 // True for a name ending in .mid or .midi (any case).
 bool IsSmfFileName(const std::string& path);
 

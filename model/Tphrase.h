@@ -206,6 +206,9 @@ private:
     int8_t ReleaseTime_ = NotSetSigned;
 };
 
+// The name of a phrase nobody has named.
+inline constexpr const char* kDefaultPhraseName = "フレーズ";
+
 class TPhrase : public TSequenceInitVal {
 public:
     enum PhraseType : int32_t { TypePhrase = 1, TypeRhythm = 2, TypeSequence = 3 };
@@ -293,7 +296,7 @@ public:
     uint16_t GetPitchClassMask(int first, int width) const;
 
 private:
-    std::string Name_ = "フレーズ";
+    std::string Name_ = kDefaultPhraseName;
     uint8_t Numerator_ = 4;
     uint8_t Denominator_ = 4;
     uint8_t Mode_ = ModeChordTone;

@@ -193,6 +193,17 @@ public:
         if (!sortSongEvents(out_.events, options_.cancel)) throw TBuildCancelled{};
 
         out_.startTempo = startTempo_;
+        // A change to the tempo in force is no change: it is left out.
+        int16_t inForce = startTempo_;
+        std::size_t kept = 0;
+        for (const TSongEvent& e : out_.events) {
+            if (e.cls == TSongEvent::Tempo) {
+                if (static_cast<int16_t>(e.msg) == inForce) continue;
+                inForce = static_cast<int16_t>(e.msg);
+            }
+            out_.events[kept++] = e;
+        }
+        out_.events.resize(kept);
         std::array<bool, 16> used{};
         for (const TSongTrackInfo& t : out_.tracks) {
             if (t.sends) used[t.channel & 0x0F] = true;

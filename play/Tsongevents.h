@@ -55,7 +55,8 @@ struct TSongEvents {
     int16_t startTempo = 120;            // the tempo in force at the start tick
     std::vector<TSongTrackInfo> tracks;  // sequencer, arranger, rhythm tracks, each in list order
     std::vector<TSongTrackSetup> setup;  // tracks with a first phrase, in track order
-    std::vector<TSongEvent> events;      // in sending order; tempo changes strictly after startTick
+    std::vector<TSongEvent> events;      // in sending order; tempo changes strictly after startTick, each to
+                                         // another tempo than the one in force
     std::vector<uint8_t> endChannels;    // channels of the tracks that send anything, ascending
     bool cancelled = false;              // the build gave up: nothing else is filled in
 };

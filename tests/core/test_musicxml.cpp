@@ -64,6 +64,34 @@ std::string layoutText(const std::vector<TMxNote>& notes, const std::vector<int3
     return s;
 }
 
+// What the score writes for what sounds: start and length per note, over two 4/4 measures.
+TEST(MusicXmlLayout, QuantisationWritesTheGridValue) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> sounding, written;
+    };
+    const std::vector<Case> cases = {
+        {"whole note held 190 ticks", {{0, 190}}, {{0, 192}}},
+        {"a little over", {{0, 194}}, {{0, 192}}},
+        {"gated quarters and eighths", {{0, 44}, {48, 20}, {72, 20}}, {{0, 48}, {48, 24}, {72, 24}}},
+        {"exact values stay, staccato too", {{0, 24}, {48, 36}, {96, 72}}, {{0, 24}, {48, 36}, {96, 72}}},
+        {"gated triplets", {{0, 14}, {16, 14}, {32, 14}}, {{0, 16}, {16, 16}, {32, 16}}},
+        {"starts a little off the beat", {{49, 46}, {95, 48}}, {{48, 48}, {96, 48}}},
+        {"never past the next start", {{0, 40}, {40, 8}}, {{0, 40}, {40, 8}}},
+        {"a bar held across the barline", {{96, 190}}, {{96, 192}}},
+        {"a real triplet start stays", {{16, 16}}, {{16, 16}}},
+        {"in a triplet beat, ends on the triplet 16ths", {{0, 16}, {16, 21}, {96, 30}}, {{0, 16}, {16, 24}, {96, 32}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TMxNote> notes;
+        for (const auto& [start, length] : c.sounding) notes.push_back({start, length, 60, 100});
+        mxQuantise(notes, {192, 192});
+        std::vector<std::pair<int, int>> got;
+        for (const TMxNote& n : notes) got.emplace_back(n.start, n.length);
+        EXPECT_EQ(got, c.written) << c.what;
+    }
+}
+
 TEST(MusicXmlLayout, MeasuresVoicesTiesAndRests) {
     struct Case {
         const char* what;
@@ -82,6 +110,8 @@ TEST(MusicXmlLayout, MeasuresVoicesTiesAndRests) {
          "0:48:60 48:144  | 0:192:48>  || 0:192W  | 0:192:48<  || 0:144W "},
         {"triplets grouped", {{0, 16, 60, 100}, {16, 16, 62, 100}, {32, 16, 64, 100}, {48, 32, 65, 100}}, {96},
          "0:16t:60[ 16:16t:62 32:16t:64] 48:32t:65[ 80:16t] "},
+        {"a note from a triplet position into a straight beat: the triplet beat whole in triplets", {{16, 48, 60, 100}}, {192},
+         "0:16t[ 16:32t:60>] 48:16t:60<[ 64:32t] 96:96 "},
         {"no length and past the end dropped, cut at the end", {{0, 0, 60, 100}, {200, 10, 60, 100}, {96, 200, 62, 100}}, {192},
          "0:96 96:96:62 "},
     };
@@ -207,6 +237,24 @@ TEST(MusicXmlSong, SmallSongsShowTheExactElements) {
          },
          {{1, 1, "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome></direction-type><sound tempo=\"120\"/></direction>\n<forward><duration>48</duration></forward>\n<direction placement=\"above\"><direction-type><words>サビ &amp; &quot;end&quot;</words></direction-type></direction>\n<backup><duration>48</duration></backup>"},
           {1, 2, "<forward><duration>96</duration></forward>\n<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>90</per-minute></metronome></direction-type><sound tempo=\"90\"/></direction>\n<backup><duration>96</duration></backup>"}}},
+        {"a whole note held a little short, gated notes, a start a tick late", [&](SongBuilder& b) { melody(b, {{{0, 60, 190}, {192, 62, 44}, {241, 64, 40}, {288, 65, 20}, {312, 67, 24}}}); },
+         {{1, 1, "<duration>192</duration><voice>1</voice><type>whole</type></note>"},
+          {1, 2, "<step>D</step><octave>4</octave></pitch><duration>48</duration><voice>1</voice><type>quarter</type></note>"},
+          {1, 2, "<step>E</step><octave>4</octave></pitch><duration>48</duration><voice>1</voice><type>quarter</type></note>"},
+          {1, 2, "<step>F</step><octave>4</octave></pitch><duration>24</duration><voice>1</voice><type>eighth</type></note>"},
+          {1, 2, "<step>G</step><octave>4</octave></pitch><duration>24</duration><voice>1</voice><type>eighth</type></note>"}},
+         {{1, 1, "<type>32nd</type>"}, {1, 1, "<time-modification>"}, {1, 2, "<time-modification>"}, {1, 2, "<type>16th</type>"}}},
+        {"gated triplets stay triplets", [&](SongBuilder& b) { melody(b, {{{0, 60, 14}, {16, 62, 14}, {32, 64, 14}}}); },
+         {{1, 1, "<duration>16</duration><voice>1</voice><type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification><notations><tuplet type=\"start\" bracket=\"yes\"/></notations>"}}},
+        {"lower neighbour in F major, keys below 12", [&](SongBuilder& b) {
+             melody(b, {{{0, 62, 48}, {48, 61, 48}, {96, 62, 48}, {192, 5, 48}}});
+             b.scaleAt(0, 0, 5);
+         },
+         {{1, 1, "<step>C</step><alter>1</alter><octave>5</octave>"},  // written an octave up with the part's transposition
+          {1, 1, "<transpose><diatonic>0</diatonic><chromatic>0</chromatic><octave-change>-1</octave-change></transpose>"},
+          {1, 2, "<step>F</step><octave>0</octave>"}},
+         {{1, 1, "<step>D</step><alter>-1</alter>"}, {1, 2, "<octave>-1</octave>"}}},
+        {"no harmony: no chord symbols", [&](SongBuilder& b) { melody(b, {{{0, 60, 48}}}); }, {}, {{1, 1, "<harmony>"}}},
         {"time signatures where they change, parts, drums", [&](SongBuilder& b) {
              b.song.clearMeasures();
              for (int id : {1, 0, 0, 5}) b.song.addMeasure(TMeasure(id));
@@ -223,7 +271,7 @@ TEST(MusicXmlSong, SmallSongsShowTheExactElements) {
           {1, 2, "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"},
           {1, 4, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>"},
           {2, 1, "<clef><sign>percussion</sign></clef>"},
-          {2, 1, "<unpitched><display-step>C</display-step><display-octave>5</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
+          {2, 1, "<unpitched><display-step>F</display-step><display-octave>4</display-octave></unpitched><duration>12</duration><instrument id=\"P2-I37\"/>"}},
          {{1, 3, "<time>"}, {2, 1, "<key>"}}},
     };
     for (const ElementCase& c : cases) {
@@ -260,6 +308,104 @@ TEST(MusicXmlSong, PartListNamesChannelProgramAndDrumKeys) {
     EXPECT_NE(xml.find("<midi-instrument id=\"P3-I37\"><midi-channel>10</midi-channel><midi-program>1</midi-program><midi-unpitched>37</midi-unpitched></midi-instrument>"), std::string::npos);
     EXPECT_EQ(xml.find("<score-part id=\"P4\">"), std::string::npos);
     EXPECT_TRUE(wellFormed(xml, "parts"));
+}
+
+TEST(MusicXmlSong, ClefByRangeAndPartNamesFromTheProgram) {
+    struct Case {
+        int program;
+        int low, high;
+        const char* clef;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {0, 60, 84, "<clef><sign>G</sign><line>2</line></clef>", "Acoustic Grand Piano"},
+        {32, 36, 55, "<clef><sign>F</sign><line>4</line></clef>", "Acoustic Bass"},
+        {41, 53, 69, "<clef><sign>C</sign><line>3</line></clef>", "Viola"},
+        {25, 52, 65, "<clef><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef>", "Acoustic Guitar (steel)"},
+        {43, 31, 47, "<clef><sign>F</sign><line>4</line><clef-octave-change>-1</clef-octave-change></clef>", "Contrabass"},
+        {0, 40, 84, "<clef><sign>G</sign><line>2</line></clef>", "Acoustic Grand Piano"},  // wide: the clef of fewer ledger lines
+    };
+    for (const Case& c : cases) {
+        SongBuilder b;
+        TPhrase& p = b.sequencer(0);
+        p.SetProgramNumber(static_cast<int8_t>(c.program));
+        for (int key = c.low, at = 0; key <= c.high; ++key, at += 12) SongBuilder::note(p, at, key, 12);
+        const std::string xml = musicXmlOfSong(b.song);
+        EXPECT_NE(xml.find(c.clef), std::string::npos) << c.name << " " << c.low << ".." << c.high;
+        EXPECT_NE(xml.find(std::string("<part-name>") + c.name + "</part-name>"), std::string::npos) << c.name;
+    }
+}
+
+TEST(MusicXmlSong, TempoRampIsTwoMarksAndARepeatedTempoNone) {
+    SongBuilder b;
+    TPhrase& p = b.sequencer(0);
+    SongBuilder::note(p, 0, 60, 48);
+    p.GetCCTrack(5).Add(TCCMoment(0, 96, 120, false, 12, 0, 1));  // the tempo in force
+    p.GetCCTrack(5).Add(TCCMoment(1, 192, 120, false, 192, 144, 24));  // 120 to 144 by steps of 24 ticks
+    p.GetCCTrack(5).Add(TCCMoment(0, 768, 100, false, 12, 0, 1));
+    const std::string xml = musicXmlOfSong(b.song);
+    auto count = [&xml](const std::string& s) {
+        std::size_t n = 0;
+        for (std::size_t at = xml.find(s); at != std::string::npos; at = xml.find(s, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<metronome>"), 4u);  // 120 at the start, the ramp's first and last step, 100
+    EXPECT_EQ(count("<words>accel.</words>"), 1u);
+    EXPECT_EQ(count("<sound tempo="), 10u);  // every step still sounds: 120, eight steps from 123 to 144, 100
+    EXPECT_EQ(count("<sound tempo=\"120\""), 1u);
+    EXPECT_NE(measureOf(xml, 1, 2).find("<per-minute>123</per-minute></metronome></direction-type><direction-type><words>accel.</words>"), std::string::npos);
+    EXPECT_NE(measureOf(xml, 1, 3).find("<per-minute>144</per-minute>"), std::string::npos);
+    EXPECT_NE(measureOf(xml, 1, 5).find("<per-minute>100</per-minute>"), std::string::npos);
+    EXPECT_TRUE(wellFormed(xml, "tempo"));
+}
+
+TEST(MusicXmlSong, DrumsSitOnTheDrumSetPositionsWithTheirNoteheads) {
+    struct Case {
+        int key;
+        const char* written;  // unpitched, then what follows the type
+        const char* notehead;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {35, "<display-step>F</display-step><display-octave>4</display-octave>", nullptr, "Acoustic Bass Drum"},  // bottom space
+        {36, "<display-step>F</display-step><display-octave>4</display-octave>", nullptr, "Bass Drum 1"},
+        {38, "<display-step>C</display-step><display-octave>5</display-octave>", nullptr, "Acoustic Snare"},  // third space
+        {37, "<display-step>C</display-step><display-octave>5</display-octave>", "x", "Side Stick"},
+        {42, "<display-step>G</display-step><display-octave>5</display-octave>", "x", "Closed Hi-Hat"},  // above the staff
+        {46, "<display-step>G</display-step><display-octave>5</display-octave>", "circle-x", "Open Hi-Hat"},
+        {44, "<display-step>D</display-step><display-octave>4</display-octave>", "x", "Pedal Hi-Hat"},
+        {49, "<display-step>A</display-step><display-octave>5</display-octave>", "x", "Crash Cymbal 1"},
+        {51, "<display-step>F</display-step><display-octave>5</display-octave>", "x", "Ride Cymbal 1"},
+        {41, "<display-step>G</display-step><display-octave>4</display-octave>", nullptr, "Low Floor Tom"},
+        {43, "<display-step>A</display-step><display-octave>4</display-octave>", nullptr, "High Floor Tom"},
+        {48, "<display-step>E</display-step><display-octave>5</display-octave>", nullptr, "Hi-Mid Tom"},
+        {20, "<display-step>G</display-step><display-octave>4</display-octave>", nullptr, nullptr},  // outside the set: by letter
+    };
+    SongBuilder b;
+    TPhrase& drums = b.phrase(1000);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TRhythmTone tone = drums.GetRhythmTones().getTone(static_cast<int>(i));
+        tone.noteNumber = static_cast<uint8_t>(cases[i].key);
+        drums.GetRhythmTones().setTone(static_cast<int>(i), tone);
+        SongBuilder::note(drums, static_cast<int>(i) * 48, static_cast<int>(i), 48);
+    }
+    b.rhythm(9, {{0, 0}}, "Drums");
+    const std::string xml = musicXmlOfSong(b.song);
+    for (const Case& c : cases) {
+        const std::string id = "P1-I" + std::to_string(c.key + 1);
+        const std::size_t at = xml.find("<instrument id=\"" + id + "\"/>");
+        ASSERT_NE(at, std::string::npos) << c.key;
+        const std::size_t noteStart = xml.rfind("<note", at);
+        const std::string note = xml.substr(noteStart, xml.find("</note>", at) - noteStart);
+        EXPECT_NE(note.find(std::string("<unpitched>") + c.written + "</unpitched>"), std::string::npos) << c.key << ": " << note;
+        if (c.notehead) {
+            EXPECT_NE(note.find(std::string("<notehead>") + c.notehead + "</notehead>"), std::string::npos) << c.key;
+        } else {
+            EXPECT_EQ(note.find("<notehead>"), std::string::npos) << c.key;
+        }
+        if (c.name) EXPECT_NE(xml.find("<score-instrument id=\"" + id + "\"><instrument-name>" + c.name + "</instrument-name>"), std::string::npos) << c.key;
+    }
+    EXPECT_TRUE(wellFormed(xml, "drums"));
 }
 
 TEST(MusicXmlSong, EachChordKindWithItsDegrees) {

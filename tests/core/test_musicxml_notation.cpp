@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 
 #include "SmfReadBack.h"
 #include "SongBuilder.h"
 #include "exchange/Tmusicxml.h"
+#include "exchange/Tmusicxmllayout.h"
 #include "exchange/Tsmfwriter.h"
 #include "song/Tsongfile.h"
 
@@ -140,6 +143,26 @@ std::size_t dropUnisons(Lines& ours, Lines& theirs) {
 
 Lines notes(const std::string& path) { return split(output("/usr/bin/python3 " QV_SOURCE_DIR "/tests/core/smf_notes.py '" + path + "' 2>&1")); }
 
+// Our notes as the score writes them: each part's display quantisation over the song's measures.
+Lines written(const Lines& ours, const TSong& song) {
+    std::vector<int32_t> lengths;
+    for (int i = 0; i < song.getMeasureCount(); ++i) lengths.push_back(song.getMeasure(i).getTicks());
+    std::map<int, std::vector<TMxNote>> parts;
+    for (const std::string& l : ours) {
+        const TNoteLine n = parse(l);
+        parts[n.part].push_back({n.start, n.length, static_cast<uint8_t>(n.key), 100});
+    }
+    std::vector<std::array<int, 4>> all;
+    for (auto& [part, list] : parts) {
+        mxQuantise(list, lengths);
+        for (const TMxNote& n : list) all.push_back({part, n.key, n.start, n.length});
+    }
+    std::sort(all.begin(), all.end());  // as smf_notes.py sorts
+    Lines out;
+    for (const auto& n : all) out.push_back(std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + " " + std::to_string(n[3]));
+    return out;
+}
+
 TEST(NotationProgram, MuseScorePlaysTheSongsNotesAndKeepsChordsAndKeys) {
     if (!haveMuseScore()) GTEST_SKIP() << "mscore3 (Debian's musescore3) is not installed; scripts/bootstrap installs it";
     std::vector<std::pair<std::string, std::unique_ptr<TSong>>> songs;
@@ -170,19 +193,42 @@ TEST(NotationProgram, MuseScorePlaysTheSongsNotesAndKeepsChordsAndKeys) {
     const std::string jobPath = tempPath("job.json");
     std::ofstream(jobPath) << job;
     output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + jobPath + "' 2>&1");
+    // What MuseScore says laying out the scores as pages: nothing but its progress, and the one
+    // message its importer gives wherever two drums of a part start together (it keeps one
+    // instrument per tick and part).
+    std::string pages = "[";
+    for (const std::string& base : bases) pages += std::string(pages.size() > 1 ? "," : "") + "{\"in\":\"" + base + ".musicxml\",\"out\":\"" + base + ".pdf\"}";
+    std::ofstream(jobPath) << pages + "]";
+    std::string said;
+    for (const std::string& l : split(output("QT_QPA_PLATFORM=offscreen mscore3 -j '" + jobPath + "' 2>&1"))) {
+        if (l.empty() || l.rfind("QStandardPaths:", 0) == 0 || l.rfind("convert <", 0) == 0 || l.find("\tto <") == 0 ||
+            l == "... success!" || (l.rfind("instr '", 0) == 0 && l.find("element already exists") != std::string::npos))
+            continue;
+        said += l + "\n";
+    }
+    EXPECT_EQ(said, "");
 
-    for (const std::string& base : bases) {
-        Lines ours = notes(base + ".mid");
+    std::vector<const TSong*> bySong = {songs[0].second.get()};
+    for (const auto& b : builders) bySong.push_back(&b->song);
+    for (std::size_t s = 0; s < bases.size(); ++s) {
+        const std::string& base = bases[s];
+        Lines ours = written(notes(base + ".mid"), *bySong[s]);
         Lines theirs = notes(base + ".back.mid");
         const std::size_t all = ours.size();
         const std::size_t unisons = dropUnisons(ours, theirs);
         EXPECT_GT(ours.size(), 20u) << base;
         EXPECT_LT(unisons * 10, all) << base;
-        EXPECT_EQ(theirs, ours) << base;
+        Lines missing, extra;
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(missing));
+        std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(extra));
+        EXPECT_TRUE(missing.empty() && extra.empty()) << base << ": not played " << ::testing::PrintToString(missing) << ", played instead "
+                                                      << ::testing::PrintToString(extra);
         const Lines written = marks(base + ".musicxml");
         EXPECT_GT(written.size(), 3u) << base;
         EXPECT_EQ(marks(base + ".back.musicxml"), written) << base;
-        if (!getenv("QV_KEEP")) for (const char* ext : {".musicxml", ".mid", ".back.mid", ".back.musicxml"}) std::remove((base + ext).c_str());
+        if (!getenv("QV_KEEP")) for (const char* ext : {".musicxml", ".mid", ".back.mid", ".back.musicxml", ".pdf"}) std::remove((base + ext).c_str());
     }
     std::remove(jobPath.c_str());
 }

@@ -73,6 +73,37 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
     }
 }
 
+TEST_F(QvplaySong, MusicXmlScoresAreReadLikeAMidiFile) {
+    const std::string score = dir.File("sunset.musicxml");
+    ASSERT_EQ(RunQvplay(kExample + " --musicxml " + score).code, 0);
+    RunResult r = RunQvplay(score + " --summary");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // nothing dropped, nothing approximated
+    EXPECT_NE(r.out.find("chord scenes 9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sequencer track 3 \"ドラム\" channel 9: 105 notes\n"), std::string::npos) << r.out;
+    r = RunQvplay(score + " --degrees 1 --summary");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("トラック「メロディ」: 8小節を度数に変換しました。"), std::string::npos) << r.err;
+    r = RunQvplay(score + " --events");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\n0 tempo 120\n"), std::string::npos);
+
+    const std::string text = dir.WriteBytes("notes.musicxml", "C G Am F\n");
+    const struct {
+        std::string args, err;
+        int code;
+    } cases[] = {
+        {text, "MusicXMLファイルではありません（XMLとして読めません", 1},
+        {dir.File("none.mxl"), "指定したファイルはありません", 1},
+        {score + " --degrees 4", "--degrees: the import makes 4 sequencer tracks (0 to 3)", 1},
+    };
+    for (const auto& c : cases) {
+        r = RunQvplay(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
 // A FIFO or a device given as a file is refused at once, whatever the reader: qvplay neither
 // waits for a writer nor reads a device that never ends (`timeout` and the watchdogs end a qvplay
 // that would).

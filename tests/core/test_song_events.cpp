@@ -178,6 +178,21 @@ const Case kCases[] = {
      },
      0, {"0 90 3C 64", "48 80 3C 00", "96 tempo 60", "192 tempo 280", "192 tempo 100"},
      {"B0 00 00", "B0 20 00", "C0 00", "|", "B3 00 00", "B3 20 00", "C3 00", "|"}},
+    // A change to the tempo in force is none: left out, whichever track holds it.
+    {"tempo that repeats the tempo in force",
+     [](SongBuilder& b) {
+         TPhrase& seq = b.sequencer(0);
+         b.note(seq, 0, 60, 48);
+         seq.GetCCTrack(5).Add(TCCMoment(0, 48, 120, false, 12, 0, 1));  // the start tempo
+         seq.GetCCTrack(5).Add(TCCMoment(0, 96, 90, false, 12, 0, 1));
+         seq.GetCCTrack(5).Add(TCCMoment(0, 144, 90, false, 12, 0, 1));
+         seq.GetCCTrack(5).Add(TCCMoment(0, 192, 300, false, 12, 0, 1));  // clamped to 280
+         seq.GetCCTrack(5).Add(TCCMoment(0, 240, 280, false, 12, 0, 1));
+         TPhrase& second = b.sequencer(3);
+         second.GetCCTrack(5).Add(TCCMoment(0, 96, 90, false, 12, 0, 1));
+     },
+     0, {"0 90 3C 64", "48 80 3C 00", "96 tempo 90", "192 tempo 280"},
+     {"B0 00 00", "B0 20 00", "C0 00", "|", "B3 00 00", "B3 20 00", "C3 00", "|"}},
     {"tempo map from inside",
      [](SongBuilder& b) {
          TPhrase& seq = b.sequencer(0);

@@ -23,10 +23,12 @@
 #include "play/Tplayeventtrack.h"
 #include "play/Tsynthes.h"
 #include "play/Ttrdplayphrase.h"
+#include "exchange/Tmusicxmlimport.h"
 #include "exchange/Tsmfimport.h"
 #include "session/Tsongsession.h"
 #include "song/Tsong.h"
 #include "accompany.h"
+#include "musicxml.h"
 #include "playlist.h"
 #include "render.h"
 #include "smf.h"
@@ -49,8 +51,10 @@ const char* const kUsage =
     "       qvplay FILE.mid --save-style OUT.QVStyle [--style-measures 4] [--style-chords \"C Am F G7\"]\n"
     "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
     "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
+    "       qvplay FILE.musicxml|FILE.mxl [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
     "\n"
-    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
+    "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence), a song file (.QVSong),\n"
+    "                a MIDI file (.mid) or a MusicXML score (.musicxml, .xml, compressed .mxl)\n"
     "  --from TICK   start at this tick (default 0)\n"
     "  --out SINK    synth, wav:PATH, alsa, alsa:CLIENT:PORT or none\n"
     "                (default: $QUINTAVARD_MIDI_OUT, else synth)\n"
@@ -63,7 +67,7 @@ const char* const kUsage =
     "  --render OUT  render what plays offline into a WAV or FLAC file (default 44100, 16 bits)\n"
     "  --harmony, --no-harmony   read (default) or leave the scale and chord rows of a MIDI file\n"
     "  --chords RES  a chord per beat (default), half measure or measure\n"
-    "  --degrees TRACK,...  turn these sequencer tracks of a MIDI file (0 = the first) into\n"
+    "  --degrees TRACK,...  turn these sequencer tracks of a MIDI file or score (0 = the first) into\n"
     "                phrases in chord tones (default) or scale tones, as the import dialog does\n"
     "  --degree-mode chord|scale\n"
     "  --accompany STYLE  generate the style (a .QVStyle file or a name --styles lists) over the\n"
@@ -272,10 +276,17 @@ int run(int argc, char** argv) {
     const TToneLookup& tones = session.Tones();
     if (o.styles) return PrintStyleList(tones);
     const bool smf = IsSmfFileName(o.file);
-    if (o.degrees && !smf) return usageError("--degrees takes a MIDI file");
+    const bool score = IsMusicXmlFileName(o.file);
+    if (o.degrees && !smf && !score) return usageError("--degrees takes a MIDI file or a MusicXML score");
     if (o.saveStyle) return smf ? SaveStyleFromSmf(o.file, *o.saveStyle, o.styleMeasures, o.styleChords, tones) : usageError("--save-style takes a MIDI file");
-    if (smf || IsSongFile(o.file)) {
-        if (smf) {
+    if (smf || score || IsSongFile(o.file)) {
+        if (score) {
+            TSmfImportChoice choice;
+            if (o.degrees && !ParseDegreeTracks(*o.degrees, choice))
+                return usageError("--degrees needs sequencer track numbers such as 0,2");
+            if (o.degreeMode == "scale") choice.mode = TDegreeMode::ScaleTone;
+            if (!ImportMusicXmlReporting(session, o.file, choice)) return StopSignal() ? StopExitCode() : kFailed;
+        } else if (smf) {
             TSmfImportChoice choice;
             choice.harmony = o.harmony;
             choice.chords = o.chords.value_or(TChordResolution::Beat);
