@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/Tmusicxmlimport.h"
 #include "model/Tqverr.h"
 #include "play/Tsynthes.h"
 #include "song/Tsong.h"
@@ -124,18 +125,47 @@ TSmfPreview TSongSession::ReadSmf(const std::string& path, const TSmfLimits& lim
 }
 
 TSessionImport TSongSession::Import(const TSmfPreview& preview, const TSmfImportChoice& choice) {
-    TSessionImport result;
     if (!preview.file) {
+        TSessionImport result;
         result.error = preview.error.value_or(TSongFileNotice{"", SongFileErrorCaption});
         return result;
     }
     TSmfImportOptions options;
     options.harmony = choice.harmony;
     options.chords = choice.chords;
-    const TSmfImportResult built = ImportSmfParsed(*preview.file, options, tones_.get());
+    TSmfImportResult built = ImportSmfParsed(*preview.file, options, tones_.get());
+    return TakeImported(*built.song, built.ReportNotice() ? built.report.Text() : std::string(), choice);
+}
+
+TScorePreview TSongSession::ReadScore(const std::string& path) const {
+    TScorePreview preview;
+    TMusicXmlImportResult built = ImportMusicXmlFile(path, tones_.get());
+    if (!built.song) {
+        preview.error = built.error.value_or(TSongFileNotice{"", SongFileErrorCaption});
+        return preview;
+    }
+    if (built.ReportNotice()) preview.report = built.report.Text();
+    preview.tracks = SmfImportTracks(*built.song);
+    preview.song = std::move(built.song);
+    return preview;
+}
+
+TSessionImport TSongSession::ImportScore(TScorePreview& preview, const TSmfImportChoice& choice) {
+    if (!preview.song) {
+        TSessionImport result;
+        result.error = preview.error.value_or(TSongFileNotice{"", SongFileErrorCaption});
+        return result;
+    }
+    TSessionImport result = TakeImported(*preview.song, preview.report, choice);
+    preview.song.reset();
+    return result;
+}
+
+TSessionImport TSongSession::TakeImported(TSong& built, const std::string& report, const TSmfImportChoice& choice) {
+    TSessionImport result;
     {
         const TSubject::THold hold(*song_);
-        song_->Adopt(*built.song);
+        song_->Adopt(built);
         song_->SetModified(true);
     }
     Replaced("");
@@ -159,7 +189,7 @@ TSessionImport TSongSession::Import(const TSmfPreview& preview, const TSmfImport
     }
     // Built from another program's file: modified until saved, whatever is undone.
     history_.LoseSavedMark();
-    if (built.ReportNotice() || !converted.empty()) result.report = built.report.Text() + converted;
+    if (!report.empty() || !converted.empty()) result.report = report + converted;
     return result;
 }
 

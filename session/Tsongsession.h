@@ -19,10 +19,11 @@
 #include "play/Tplayrequest.h"
 #include "song/Tcmddegree.h"
 #include "song/Tcommand.h"
+#include "song/Tsong.h"
 #include "song/Tsongfile.h"
 
 class TMidiOut;
-class TSong;
+
 class TSynthes;
 class TToneLookup;
 
@@ -75,6 +76,14 @@ struct TSmfPreview {
     std::shared_ptr<const TSmfFile> file;  // none when the file could not be read
     std::optional<TSongFileNotice> error;  // why
     std::vector<TSmfImportTrack> tracks;   // the sequencer tracks the import makes
+};
+
+// A MusicXML score read once, waiting for the person's choices.
+struct TScorePreview {
+    std::unique_ptr<TSong> song;           // the song it makes; none when it could not be read
+    std::optional<TSongFileNotice> error;  // why
+    std::string report;                    // what the reading left out or changed; empty when nothing
+    std::vector<TSmfImportTrack> tracks;
 };
 
 struct TSessionOpen {
@@ -144,6 +153,13 @@ public:
     // commands, so each can be undone.
     TSessionImport Import(const TSmfPreview& preview, const TSmfImportChoice& choice);
 
+    // ---- MusicXML scores (.musicxml, .xml, or compressed .mxl) ----
+    // Reads the score once into the song it makes, listing its tracks.
+    TScorePreview ReadScore(const std::string& path) const;
+    // Puts the read score in place of the song as Import does (the preview's song is taken): its
+    // chord symbols and keys are the chord and scale rows, so the analysis choices do not apply.
+    TSessionImport ImportScore(TScorePreview& preview, const TSmfImportChoice& choice);
+
     // ---- changes ----
     // Executes and records a command; views are told of phrases it renumbers or removes. A TQvErr
     // from the command passes to the caller with nothing recorded.
@@ -163,6 +179,8 @@ public:
 
 private:
     void Replaced(const std::string& path);
+    // Puts an imported song in place of the song and records the chosen conversions.
+    TSessionImport TakeImported(TSong& built, const std::string& report, const TSmfImportChoice& choice);
 
     TMidiOut& port_;
     std::unique_ptr<TSong> song_;

@@ -1,13 +1,11 @@
 #include "musicxml.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "exchange/Tmusicxml.h"
 #include "exchange/Tmusicxmlimport.h"
 #include "model/Tqverr.h"
 #include "session/Tsongsession.h"
-#include "song/Tcmddegree.h"
 #include "song/Tsong.h"
 #include "stop.h"
 
@@ -26,34 +24,21 @@ int WriteMusicXmlReporting(const TSong& song, const std::string& out) {
 }
 
 bool ImportMusicXmlReporting(TSongSession& session, const std::string& file, const TSmfImportChoice& choice) {
-    TMusicXmlImportResult imported = ImportMusicXmlFile(file, &session.Tones());
+    TScorePreview preview = session.ReadScore(file);
     if (StopSignal()) return false;
-    if (!imported.song) {
-        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), imported.error->text.c_str());
+    if (!preview.song) {
+        std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), preview.error->text.c_str());
         return false;
     }
-    const int tracks = imported.song->getSequencerTrackCount();
     for (const int track : choice.degreeTracks) {
-        if (track >= tracks) {
-            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %d sequencer tracks (0 to %d)\n", file.c_str(), tracks,
-                         tracks > 0 ? tracks - 1 : 0);
+        if (track >= static_cast<int>(preview.tracks.size())) {
+            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %zu sequencer tracks (0 to %zu)\n", file.c_str(),
+                         preview.tracks.size(), preview.tracks.empty() ? 0 : preview.tracks.size() - 1);
             return false;
         }
     }
-    session.Change([&] { session.Song().Adopt(*imported.song); });
-    std::string converted;
-    for (const int track : choice.degreeTracks) {
-        try {
-            auto command = std::make_unique<TCmdDegree>(&session.Song(), track, choice.mode);
-            const TCmdDegree& done = *command;
-            session.Record(std::move(command));
-            converted += "\nトラック「" + session.Song().getSequencerTrack(track)->GetName() + "」: " + std::to_string(done.ConvertedSegments()) +
-                         "小節を度数に変換しました。";
-        } catch (const TQvErr& error) {
-            converted += "\n" + error.Message();
-        }
-    }
+    const TSessionImport imported = session.ImportScore(preview, choice);
     if (StopSignal()) return false;
-    if (imported.ReportNotice() || !converted.empty()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), (imported.report.Text() + converted).c_str());
+    if (!imported.report.empty()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), imported.report.c_str());
     return true;
 }

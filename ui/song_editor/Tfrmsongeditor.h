@@ -16,7 +16,7 @@
 //                         timer, and what the grid and the palettes ask of the window
 //   Tfrmsongeditor_file.cpp        the File menu: new, open, save, save as, the exports, the caption,
 //                         the question before the song is replaced or the program ends
-//   Tfrmsongeditor_smfimport.cpp   SMF import with its analysis dialog (Tfrmsmfimport.*)
+//   Tfrmsongeditor_smfimport.cpp   SMF and MusicXML import with the analysis dialog (Tfrmsmfimport.*)
 #include <QImage>
 #include <QMainWindow>
 #include <array>
@@ -217,6 +217,11 @@ public:
     // Cancel in the dialog. Answers whether the song was replaced.
     bool ImportSmfSong(const std::string& path);
     QAction* MitSmfImport = nullptr;
+    // "MusicXMLインポート(&X)...": a score in place of the song the same way; its chord symbols and
+    // keys are the chord and scale rows, so the dialog offers only the degree conversion.
+    void MitMusicXmlImportClick();
+    bool ImportScoreSong(const std::string& path);
+    QAction* MitMusicXmlImport = nullptr;
 
     // ---- controls (named as the form's components) ----
     QWidget* Client = nullptr;  // the form's client area (below the menu bar)

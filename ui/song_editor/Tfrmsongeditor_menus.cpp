@@ -52,6 +52,7 @@ void TFrmSongEditor::BuildFileMenu() {
     MitNew = AddItem(MitFile, "MitNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
     MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     MitSmfImport = AddItem(MitFile, "MitSmfImport", QStringLiteral("SMFインポート(&I)..."));
+    MitMusicXmlImport = AddItem(MitFile, "MitMusicXmlImport", QStringLiteral("MusicXMLインポート(&X)..."));
     MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     MitSaveAs = AddItem(MitFile, "MitSaveAs", QStringLiteral("名前を付けて保存(&A)..."));
     MitFile->addSeparator();
@@ -63,6 +64,7 @@ void TFrmSongEditor::BuildFileMenu() {
     connect(MitNew, &QAction::triggered, this, &TFrmSongEditor::MitNewClick);
     connect(MitOpen, &QAction::triggered, this, &TFrmSongEditor::MitOpenClick);
     connect(MitSmfImport, &QAction::triggered, this, &TFrmSongEditor::MitSmfImportClick);
+    connect(MitMusicXmlImport, &QAction::triggered, this, &TFrmSongEditor::MitMusicXmlImportClick);
     connect(MitSave, &QAction::triggered, this, [this] { MitSaveClick(); });
     connect(MitSaveAs, &QAction::triggered, this, [this] { MitSaveAsClick(); });
     connect(MitSmfExport, &QAction::triggered, this, &TFrmSongEditor::MitSmfExportClick);
