@@ -6,6 +6,7 @@
 #include "model/Globalvalue.h"
 #include "model/Tmeasure.h"
 #include "model/Tphrase.h"
+#include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
 
@@ -45,6 +46,13 @@ std::optional<int> degreeOf(const TToneBitsScene& scene, int key, int octave) {
     const int row = n - scene.countTones() - scene.getShift();
     if (row < -128 || row > 127 || scene.getNoteNumber(row, octave) != key) return std::nullopt;
     return row;
+}
+
+// Whether the phrase's notes come back unchanged from the text a song file keeps of it.
+bool readsBack(TSong& song, const TPhrase& phrase) {
+    TPhrase back(&song, TPhrase::TypePhrase);
+    Text2Phrase(back, Phrase2Text(phrase), nullptr);
+    return back.GetNoteTrack() == phrase.GetNoteTrack();
 }
 
 // What makes two segments' phrases equal.
@@ -105,20 +113,35 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             lowest = std::min<int>(lowest, n.row);
             if (n.row < 0 || int64_t{n.position} + n.length > seg.end) fits = false;
         }
-        const int octave = std::clamp((lowest - 11) / 12, 0, 7);
-        std::vector<TNote> rows;
-        for (const TNote& n : in) {
-            if (!fits) break;
-            const int step = n.position / kTicksPerStep;
-            const TToneBitsScene& scene = mode == TDegreeMode::ChordTone
-                                              ? static_cast<const TToneBitsScene&>(song->getChordInForce(step))
-                                              : static_cast<const TToneBitsScene&>(song->getScaleInForce(step));
-            const auto row = degreeOf(scene, n.row, octave);
-            if (!row) {
-                fits = false;
-                break;
+        // The rows at an octave, or none when a note is not a tone of its scene. A lower octave
+        // raises every row by a scene's count of tones; the highest octave whose rows are all in
+        // the file's range (0..127) is taken, so that the phrase reads back as it was written.
+        auto rowsAt = [&](int octave) -> std::optional<std::vector<TNote>> {
+            std::vector<TNote> out;
+            for (const TNote& n : in) {
+                const int step = n.position / kTicksPerStep;
+                const TToneBitsScene& scene = mode == TDegreeMode::ChordTone
+                                                  ? static_cast<const TToneBitsScene&>(song->getChordInForce(step))
+                                                  : static_cast<const TToneBitsScene&>(song->getScaleInForce(step));
+                const auto row = degreeOf(scene, n.row, octave);
+                if (!row) return std::nullopt;
+                out.push_back(TNote(n.position - seg.start, static_cast<int8_t>(*row), n.length, n.velocity, false));
             }
-            rows.push_back(TNote(n.position - seg.start, static_cast<int8_t>(*row), n.length, n.velocity, false));
+            return out;
+        };
+        int octave = std::clamp((lowest - 11) / 12, 0, 7);
+        std::vector<TNote> rows;
+        if (fits) {
+            fits = false;
+            for (; octave >= 0; --octave) {
+                const auto at = rowsAt(octave);
+                if (!at) break;
+                if (std::all_of(at->begin(), at->end(), [](const TNote& n) { return n.row >= 0; })) {
+                    rows = *at;
+                    fits = true;
+                    break;
+                }
+            }
         }
         // Two notes on one degree that overlap would merge where the keys did not.
         for (size_t i = 0; fits && i < rows.size(); ++i)
@@ -151,8 +174,16 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             phrase->SetProgramNumber(src.GetProgramNumber());
             phrase->SetToneName(src.GetToneName());
             phrase->SetInitValEnable(false);
+            int highest = 0;
+            for (const TNote& n : rows) highest = std::max<int>(highest, n.row);
+            phrase->SetRollHeight(static_cast<int16_t>(std::max<int>(phrase->GetRollHeight(), highest + 1)));
             for (const TNote& n : rows) phrase->GetNoteTrack().Add(n);
             phrase->GetNoteTrack().Sort();
+            if (!readsBack(*song, *phrase)) {
+                freeSlots.push_back(slot);
+                keep();
+                continue;
+            }
             slotOfKey.emplace(key, slot);
             phrases_.emplace_back(slot, std::move(phrase));
         }

@@ -6,7 +6,9 @@
 // A segment is converted when every one of its notes is represented exactly: each note's key is a
 // tone of the scene in force at its step, its degree realises back to the same key
 // (TToneBitsScene::getNoteNumber, as song play realises it), it ends inside the segment, and no two
-// of its notes on one degree overlap. Segments with equal phrases share one library phrase; a
+// of its notes on one degree overlap. The phrase's octave is the highest at which every degree is
+// 0 or more, its roll is tall enough for the highest, and a phrase whose song-file text would not
+// read back to the same notes is not made. Segments with equal phrases share one library phrase; a
 // segment that is not converted (also when the library's 99 slots are full) stays on the
 // sequencer track, with every control change and tempo change. The converted song plays the same
 // notes, velocities and ticks; a segment whose notes are all kept plays them as before.

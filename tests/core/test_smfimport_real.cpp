@@ -76,9 +76,28 @@ TEST_P(RealFiles, EveryNoteComesBackAtItsRescaledTick) {
     std::printf("%s: %zu notes\n", GetParam().c_str(), expected.size());
 }
 
+// Every sequencer track turned into chord-tone phrases, the song saved and read back: it plays the
+// notes the file plays (a degree phrase whose rows the reader would drop loses notes on reopening).
+TEST_P(RealFiles, DegreeConversionOfEveryTrackKeepsEveryNoteThroughTheSongFile) {
+    const std::string mid = converted(GetParam());
+    if (mid.empty()) GTEST_SKIP() << "could not convert " << GetParam();
+    const TSmfImportResult listed = ImportSmfFile(mid, TSmfImportOptions{}, nullptr);
+    ASSERT_TRUE(listed.song);
+    std::string tracks;
+    for (int i = 0; i < listed.song->getSequencerTrackCount(); ++i) tracks += (i ? "," : "") + std::to_string(i);
+    const std::string saved = dir() + GetParam() + "_degrees.QVSong";
+    for (const char* mode : {"chord", "scale"}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = RunQvplay("'" + mid + "' --degrees " + tracks + " --degree-mode " + mode + " --export '" + saved + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("度数に変換しました"), std::string::npos) << r.err;
+        EXPECT_EQ(noteLinesOfQvplay(saved), noteLinesOfQvplay(mid));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tunes, RealFiles,
-                         testing::Values("abc:coleraine", "abc:demo", "abc:dergasn", "abc:baym_rebin", "Reunion.mscz",
-                                         "Unclaimed_Gift.mscx"),
+                         testing::Values("abc:coleraine", "abc:demo", "abc:dergasn", "abc:baym_rebin", "abc:araber",
+                                         "Reunion.mscz", "Unclaimed_Gift.mscx", "Brassed_Up.mscx"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)
