@@ -17,6 +17,8 @@
 //   harmonic content, attack, release, portamento and its time, mono/poly and the pitch-bend
 //   range sent before the track's first note become the phrase's tone and initial values.
 // - Text and marker events become the texts of free steps.
+// - With harmony analysis, music that starts with a pickup (PickupLeadIn) is moved later by a
+//   lead-in, so that the bar lines fall where the music has them; the first signature holds from 0.
 // - What cannot be kept is counted and reported in one message.
 #include <memory>
 #include <optional>
@@ -35,6 +37,7 @@ inline constexpr const char* SmfFileFilter = "SMFファイル (*.mid *.midi)";
 struct TSmfImportOptions {
     bool harmony = true;
     TChordResolution chords = TChordResolution::Beat;
+    bool pickup = true;  // with harmony: a pickup gets a lead-in measure (PickupLeadIn)
     TSmfLimits limits;
 };
 
@@ -55,6 +58,7 @@ struct TSmfImportReport {
     int messagesBeyondLimit = 0;
     int channelsWithoutNotes = 0;  // messages of a track and channel without notes
     int textsNotPlaced = 0;
+    int leadIn = 0;  // song ticks placed before the file's first tick for a pickup
     THarmonySummary harmony;
 
     bool anythingToSay() const;

@@ -70,7 +70,14 @@ class RealFiles : public testing::TestWithParam<std::string> {};
 TEST_P(RealFiles, EveryNoteComesBackAtItsRescaledTick) {
     const std::string mid = converted(GetParam());
     if (mid.empty()) GTEST_SKIP() << "could not convert " << GetParam();
-    const Lines expected = noteLinesOfMido(mid);
+    // A tune that starts with a pickup is imported with a lead-in before it: every tick moves by it.
+    const int lead = ImportSmfFile(mid, TSmfImportOptions{}, nullptr).report.leadIn;
+    Lines expected;
+    for (const std::string& line : noteLinesOfMido(mid)) {
+        const auto sp = line.find(' ');
+        expected.push_back(std::to_string(std::stoll(line.substr(0, sp)) + lead) + line.substr(sp));
+    }
+    std::sort(expected.begin(), expected.end());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(noteLinesOfQvplay(mid), expected);
     std::printf("%s: %zu notes\n", GetParam().c_str(), expected.size());
