@@ -334,7 +334,7 @@ constexpr std::array<double, 24> kComplexity = {
 
 constexpr int kKeys = 24;     // 0..11 major on that tonic, 12..23 minor
 constexpr int kChords = 288;  // chord id * 12 + root, ids 0..23
-constexpr int kStates = kKeys * kChords;
+constexpr size_t kStates = kKeys * kChords;
 
 uint16_t keyScale(int key) {
     // Minor: the natural minor and its raised seventh.
@@ -445,30 +445,34 @@ std::vector<TBeatState> decode(const std::vector<TPitchWeights>& w, const std::v
     std::vector<TBeatState> path(n);
     if (n == 0) return path;
     const TModelTables& t = tables(melody);
-    constexpr double kNone = -1e300;
-    std::vector<double> v(kStates), next(kStates);
+    // Scores in float, kept near 0: every beat's best is taken off and added to `offset`.
+    constexpr float kNone = -1e30f;
+    std::vector<float> v(kStates), next(kStates), prior(kStates);
+    for (size_t s = 0; s < kStates; ++s) prior[s] = (ids >> (s % kChords / 12)) & 1 ? static_cast<float>(t.prior[s]) : kNone;
     std::array<double, kChords> ce{};
     std::array<double, kKeys> ke{};
+    std::array<float, kChords> cf{};
+    std::vector<uint8_t> code(kStates);
     // Back pointers: per beat and state, 0 = the same state, 1 = the best chord of the same key,
     // 2 = the best state overall; two bits each.
     std::vector<uint8_t> back(n * (kStates / 4), 0);
     std::vector<std::array<uint16_t, kKeys>> bestOfKey(n);
     std::vector<uint32_t> bestOfAll(n, 0);
+    double offset = 0;
     auto allowed = [&](size_t i, int k) { return fixedKey[i] < 0 || fixedKey[i] == k; };
-    std::array<double, kChords> vocabulary{};
-    for (int c = 0; c < kChords; ++c) vocabulary[static_cast<size_t>(c)] = (ids >> (c / 12)) & 1 ? 0.0 : kNone;
     emissions(t, w[0], beatTicks[0], ce.data(), ke.data());
     for (int k = 0; k < kKeys; ++k)
-        for (int c = 0; c < kChords; ++c)
-            v[static_cast<size_t>(k * kChords + c)] = allowed(0, k) && vocabulary[static_cast<size_t>(c)] == 0
-                                                          ? ce[static_cast<size_t>(c)] + ke[static_cast<size_t>(k)] + t.prior[static_cast<size_t>(k * kChords + c)]
-                                                          : kNone;
+        for (int c = 0; c < kChords; ++c) {
+            const size_t s = static_cast<size_t>(k * kChords + c);
+            v[s] = allowed(0, k) ? static_cast<float>(ce[static_cast<size_t>(c)] + ke[static_cast<size_t>(k)]) + prior[s] : kNone;
+        }
     for (size_t i = 1; i < n; ++i) {
         emissions(t, w[i], beatTicks[i], ce.data(), ke.data());
-        std::array<double, kKeys> keyBest{};
+        for (int c = 0; c < kChords; ++c) cf[static_cast<size_t>(c)] = static_cast<float>(ce[static_cast<size_t>(c)]);
+        std::array<float, kKeys> keyBest{};
         size_t all = 0;
         for (int k = 0; k < kKeys; ++k) {
-            const double* row = &v[static_cast<size_t>(k * kChords)];
+            const float* row = &v[static_cast<size_t>(k * kChords)];
             int arg = 0;
             for (int c = 1; c < kChords; ++c)
                 if (row[c] > row[arg]) arg = c;
@@ -477,42 +481,46 @@ std::vector<TBeatState> decode(const std::vector<TPitchWeights>& w, const std::v
             if (row[arg] > v[all]) all = static_cast<size_t>(k * kChords + arg);
         }
         bestOfAll[i] = static_cast<uint32_t>(all);
-        const double change = !mayChange[i] ? kNone : downbeat[i] ? model::kChangeDownbeat : half[i] ? model::kChangeHalf : model::kChangeWeak;
-        const double fromAll = mayChange[i] && downbeat[i] ? v[all] - change - model::kKeyChange : kNone;
-        uint8_t* b = &back[i * (kStates / 4)];
+        const float base = v[all];
+        offset += base;
+        const float change = static_cast<float>(downbeat[i] ? model::kChangeDownbeat : half[i] ? model::kChangeHalf : model::kChangeWeak);
         for (int k = 0; k < kKeys; ++k) {
-            const bool ok = allowed(i, k);
-            const double fromKey = mayChange[i] ? keyBest[static_cast<size_t>(k)] - change : kNone;
-            for (int c = 0; c < kChords; ++c) {
-                const size_t s = static_cast<size_t>(k * kChords + c);
-                if (!ok) {
-                    next[s] = kNone;
-                    continue;
-                }
-                double best = v[s];
-                uint8_t code = 0;
-                if (fromKey > best) {
-                    best = fromKey;
-                    code = 1;
-                }
-                if (fromAll > best && all / kChords != static_cast<size_t>(k)) {
-                    best = fromAll;
-                    code = 2;
-                }
-                next[s] = vocabulary[static_cast<size_t>(c)] == 0 ? best + ce[static_cast<size_t>(c)] + ke[static_cast<size_t>(k)] + t.prior[s] : kNone;
-                b[s / 4] = static_cast<uint8_t>(b[s / 4] | (code << (2 * (s % 4))));
+            const size_t row = static_cast<size_t>(k * kChords);
+            if (!allowed(i, k)) {
+                std::fill(next.begin() + static_cast<long>(row), next.begin() + static_cast<long>(row + kChords), kNone);
+                std::fill(code.begin() + static_cast<long>(row), code.begin() + static_cast<long>(row + kChords), 0);
+                continue;
+            }
+            const float fromKey = mayChange[i] ? keyBest[static_cast<size_t>(k)] - base - change : kNone;
+            const float fromAll = mayChange[i] && downbeat[i] && all / kChords != static_cast<size_t>(k)
+                                      ? -change - static_cast<float>(model::kKeyChange) : kNone;
+            const float add = static_cast<float>(ke[static_cast<size_t>(k)]);
+            const float* vk = &v[row];
+            const float* pk = &prior[row];
+            float* nk = &next[row];
+            uint8_t* ck = &code[row];
+            for (size_t c = 0; c < kChords; ++c) {
+                const float stay = vk[c] - base;
+                const bool byKey = fromKey > stay;
+                const float m = byKey ? fromKey : stay;
+                const bool byAll = fromAll > m;
+                nk[c] = (byAll ? fromAll : m) + cf[c] + add + pk[c];
+                ck[c] = static_cast<uint8_t>(byAll ? 2 : byKey ? 1 : 0);
             }
         }
+        uint8_t* b = &back[i * (kStates / 4)];
+        for (size_t s = 0; s < kStates; s += 4)
+            b[s / 4] = static_cast<uint8_t>(code[s] | (code[s + 1] << 2) | (code[s + 2] << 4) | (code[s + 3] << 6));
         v.swap(next);
     }
     size_t s = static_cast<size_t>(std::max_element(v.begin(), v.end()) - v.begin());
-    if (score) *score = v[s];
+    if (score) *score = offset + v[s];
     for (size_t i = n; i-- > 0;) {
         path[i] = {static_cast<int>(s / kChords), static_cast<int>(s % kChords)};
         if (i == 0) break;
-        const int code = (back[i * (kStates / 4) + s / 4] >> (2 * (s % 4))) & 3;
-        if (code == 1) s = (s / kChords) * kChords + bestOfKey[i][s / kChords];
-        else if (code == 2) s = bestOfAll[i];
+        const int c = (back[i * (kStates / 4) + s / 4] >> (2 * (s % 4))) & 3;
+        if (c == 1) s = (s / kChords) * kChords + bestOfKey[i][s / kChords];
+        else if (c == 2) s = bestOfAll[i];
     }
     return path;
 }
