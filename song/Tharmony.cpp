@@ -153,7 +153,7 @@ std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpa
             w[i].weight[static_cast<size_t>(pc)] += double(running[static_cast<size_t>(pc)]) * (spans[i].end - spans[i].start);
         }
     }
-    // The lowest note starting in the span or sounding at its start.
+    // The bass: the lowest note sounding at the span's start.
     std::sort(starts.begin(), starts.end(), [](const TStart& a, const TStart& b) { return a.start < b.start; });
     std::priority_queue<TSounding> sounding;
     size_t next = 0;
@@ -164,8 +164,8 @@ std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpa
             ++next;
         }
         while (!sounding.empty() && sounding.top().end <= s) sounding.pop();
-        int low = lowestStart[i];
-        if (!sounding.empty()) low = std::min(low, sounding.top().key);
+        // The lowest note sounding at the span's start, else the lowest starting in it.
+        const int low = !sounding.empty() ? sounding.top().key : lowestStart[i];
         w[i].bass = low < 128 ? low % 12 : -1;
     }
     return w;
@@ -309,7 +309,7 @@ std::optional<TChordChoice> bestChord(const TSong& song, const TPitchWeights& w,
 namespace model {
 constexpr double kOffBeat = 0.6;         // weight of a note's part after a beat it starts inside
 constexpr double kOutside = 0.03;        // probability mass of the tones outside the chord
-constexpr double kOutsideMelody = 0.12;  // the same for a melody to harmonise (more passing tones)
+constexpr double kOutsideMelody = 0.25;  // the same for a melody to harmonise (more passing tones)
 constexpr double kMaxEvidence = 8.0;     // a beat's pitch weight, in beats of one voice, at most
 constexpr double kMissing = 0.15;        // per chord tone that sounds less than kPresent of the beat
 constexpr double kPresent = 0.04;
@@ -366,7 +366,8 @@ struct TModelTables {
     std::array<double, kChords> inLog{}, outLog{};
     std::vector<double> prior;  // key * kChords + chord
     std::array<std::array<double, 12>, kKeys> keyLog{};
-    explicit TModelTables(double outside) : prior(kStates) {
+    bool melody;  // a melody alone
+    TModelTables(double outside, bool alone) : prior(kStates), melody(alone) {
         for (int c = 0; c < kChords; ++c) {
             set[static_cast<size_t>(c)] = rotate(kChordTable[static_cast<size_t>(c / 12)].bits, c % 12);
             const int n = __builtin_popcount(set[static_cast<size_t>(c)]);
@@ -386,7 +387,7 @@ struct TModelTables {
 
 // The tables for music with its accompaniment, or for a melody alone.
 const TModelTables& tables(bool melody) {
-    static const TModelTables full(model::kOutside), alone(model::kOutsideMelody);
+    static const TModelTables full(model::kOutside, false), alone(model::kOutsideMelody, true);
     return melody ? alone : full;
 }
 
@@ -404,8 +405,9 @@ void emissions(const TModelTables& t, const TPitchWeights& w, int beatTicks, dou
         for (double& v : x) v *= model::kMaxEvidence / total;
         total = model::kMaxEvidence;
     }
-    const double bassWeight = w.bass >= 0 ? model::kBassWeight : 0;
-    if (w.bass >= 0) x[static_cast<size_t>(w.bass)] += bassWeight;
+    const int bass = w.bass;
+    const double bassWeight = bass >= 0 ? model::kBassWeight : 0;
+    if (bass >= 0) x[static_cast<size_t>(bass)] += bassWeight;
     for (int c = 0; c < kChords; ++c) {
         const uint16_t set = t.set[static_cast<size_t>(c)];
         double in = 0;
@@ -414,9 +416,9 @@ void emissions(const TModelTables& t, const TPitchWeights& w, int beatTicks, dou
         double e = in * t.inLog[static_cast<size_t>(c)] + (total + bassWeight - in) * t.outLog[static_cast<size_t>(c)];
         for (int pc = 0; pc < 12; ++pc)
             if ((set & (1 << pc)) && x[static_cast<size_t>(pc)] < model::kPresent * total) e -= model::kMissing;
-        if (w.bass >= 0) {
-            if (w.bass == c % 12) e += model::kRootBass;
-            else if (set & (1 << w.bass)) e += model::kToneBass;
+        if (bass >= 0) {
+            if (bass == c % 12) e += model::kRootBass;
+            else if (set & (1 << bass)) e += model::kToneBass;
             else e += model::kForeignBass;
         }
         chord[c] = e;
