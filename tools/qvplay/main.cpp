@@ -26,6 +26,7 @@
 #include "exchange/Tsmfimport.h"
 #include "session/Tsongsession.h"
 #include "song/Tsong.h"
+#include "chords.h"
 #include "playlist.h"
 #include "render.h"
 #include "smf.h"
@@ -45,6 +46,7 @@ const char* const kUsage =
     "       qvplay FILE --render OUT.wav|OUT.flac [--rate 44100|48000] [--bits 16|24|float] [--from TICK]\n"
     "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
     "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
+    "       qvplay FILE.mid|SONG [--set-chords \"1:Am7 2:D7 ...\"] [--harmonize [--vocabulary simple|jazz]] ...\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence) or a song file (.QVSong)\n"
     "  --from TICK   start at this tick (default 0)\n"
@@ -62,6 +64,9 @@ const char* const kUsage =
     "  --degrees TRACK,...  turn these sequencer tracks of a MIDI file (0 = the first) into\n"
     "                phrases in chord tones (default) or scale tones, as the import dialog does\n"
     "  --degree-mode chord|scale\n"
+    "  --set-chords TEXT  place chord symbols: MEASURE:CHORD or MEASURE.BEAT:CHORD, from 1\n"
+    "  --harmonize   replace the chord row with a progression suggested for the notes (at --chords)\n"
+    "  --vocabulary simple|jazz  the suggestion's chords: triads and 7 (default), or with sevenths\n"
     "  --all-tracks  play, print or render muted tracks too (and not only the soloed ones)\n";
 
 struct Options {
@@ -81,6 +86,9 @@ struct Options {
     std::optional<std::string> degrees;
     std::optional<std::string> degreeMode;
     bool allTracks = false;
+    std::optional<std::string> setChords;
+    bool harmonize = false;
+    std::optional<TChordVocabulary> vocabulary;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -154,6 +162,15 @@ int parseOptions(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v) return usageError(arg + " needs a value");
             (arg == "--degrees" ? o->degrees : o->degreeMode) = v;
+        } else if (arg == "--set-chords") {
+            const char* v = value();
+            if (!v) return usageError("--set-chords needs chords such as \"1:Am7 2:D7\"");
+            o->setChords = v;
+        } else if (arg == "--harmonize") {
+            o->harmonize = true;
+        } else if (arg == "--vocabulary") {
+            const char* v = value();
+            if (!v || !(o->vocabulary = ChordVocabularyOf(v))) return usageError("--vocabulary needs simple or jazz");
         } else if (arg == "--all-tracks") {
             o->allTracks = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -251,6 +268,14 @@ int run(int argc, char** argv) {
         } else if (!OpenSongReporting(session, o.file)) {
             return StopSignal() ? StopExitCode() : kFailed;
         }
+        if (o.setChords) {
+            if (const std::string why = SetChordsFromText(session, *o.setChords); !why.empty()) {
+                std::fprintf(stderr, "qvplay: %s\n", why.c_str());
+                return kFailed;
+            }
+        }
+        if (o.harmonize)
+            HarmonizeSong(session, o.chords.value_or(TChordResolution::Beat), o.vocabulary.value_or(TChordVocabulary::Simple));
         TSongRunOptions run;
         run.play = {o.from, o.out, o.dump, o.events, o.smfPath, o.allTracks};
         run.summary = o.summary;
