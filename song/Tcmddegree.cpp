@@ -86,6 +86,15 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
     arranger->SetName(source->GetName());
     arranger->SetChannel(source->GetChannel());
     arranger->Resize(song->getStepCount());
+    // A track converted before (in the other mode, or in part) has its arranger track: the new
+    // scenes go there, where it has none.
+    for (int i = 0; i < song->getArrangerTrackCount(); ++i) {
+        const TArrangerTrack* t = song->getArrangerTrack(i);
+        if (t->GetName() == source->GetName() && t->GetChannel() == source->GetChannel()) {
+            reused_ = i;
+            break;
+        }
+    }
 
     std::vector<int> freeSlots;
     for (int n = TSong::kLibraryEnd - 1; n >= 0; --n)
@@ -151,6 +160,10 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             keep();
             continue;
         }
+        if (reused_ >= 0 && song->getArrangerTrack(reused_)->GetScene(seg.start / kTicksPerStep)) {
+            keep();
+            continue;
+        }
         const std::string key = phraseKey(seg, octave, rows);
         int slot;
         if (auto it = slotOfKey.find(key); it != slotOfKey.end()) {
@@ -188,11 +201,12 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             phrases_.emplace_back(slot, std::move(phrase));
         }
         arranger->SetScene(seg.start / kTicksPerStep, std::make_unique<TArrangeScene>(static_cast<uint8_t>(slot)));
+        scenes_.emplace_back(seg.start / kTicksPerStep, static_cast<uint8_t>(slot));
         ++converted_;
     }
     for (; next < notes.size(); ++next) keptNotes.Add(notes[next]);  // past the last measure
     new_->GetNoteTrack().Assign(keptNotes);
-    if (converted_ > 0) held_ = std::move(arranger);
+    if (converted_ > 0 && reused_ < 0) held_ = std::move(arranger);
 }
 
 TCmdDegree::~TCmdDegree() = default;
@@ -210,13 +224,21 @@ void TCmdDegree::Execute() {
         song_->SetPhrase(slot, std::move(copy));
     }
     if (held_) song_->insertTrack(TTrackKind::Arranger, arrangerIndex_, std::move(held_));
+    if (reused_ >= 0) {
+        TArrangerTrack* t = song_->getArrangerTrack(reused_);
+        for (const auto& [step, slot] : scenes_) t->SetScene(step, std::make_unique<TArrangeScene>(slot));
+    }
     song_->getSequencerTrack(track_)->GetPhrase()->Assign(*new_);
     song_->SetModified(true);
     song_->Notify();
 }
 
 void TCmdDegree::Undo() {
-    if (converted_ > 0) held_ = song_->removeTrack(TTrackKind::Arranger, arrangerIndex_);
+    if (converted_ > 0 && reused_ < 0) held_ = song_->removeTrack(TTrackKind::Arranger, arrangerIndex_);
+    if (reused_ >= 0) {
+        TArrangerTrack* t = song_->getArrangerTrack(reused_);
+        for (const auto& [step, slot] : scenes_) t->SetScene(step, nullptr);
+    }
     for (const auto& [slot, phrase] : phrases_) song_->SetPhrase(slot, nullptr);
     song_->getSequencerTrack(track_)->GetPhrase()->Assign(*old_);
     song_->SetModified(true);

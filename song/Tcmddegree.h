@@ -1,6 +1,8 @@
 #pragma once
-// Degree conversion: a sequencer track's notes become phrases in chord tones or scale tones on a
-// new arranger track, so that they follow the song's chord or scale row.
+// Degree conversion: a sequencer track's notes become phrases in chord tones or scale tones on an
+// arranger track, so that they follow the song's chord or scale row. The arranger track is the one
+// of the same name and channel when the song has it (a track converted again, say in scale tones
+// after chord tones: its new scenes go where that track has none), else a new one at the end.
 //
 // The track is cut into segments of `measures` measures (shorter where the signature changes).
 // A segment is converted when every one of its notes is represented exactly: each note's key is a
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<TPhrase> old_, new_;
     std::vector<std::pair<int, std::unique_ptr<TPhrase>>> phrases_;
     std::unique_ptr<TMidiTrack> held_;  // the arranger track while it is not in the song
+    int reused_ = -1;                   // the arranger track of the same name and channel, when there is one
+    std::vector<std::pair<int, uint8_t>> scenes_;  // the scenes placed: step, library slot
     int converted_ = 0;
     int kept_ = 0;
 };

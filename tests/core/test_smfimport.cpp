@@ -502,6 +502,26 @@ TEST(SmfDegree, UnrepresentableSegmentsStayAndEqualSegmentsShareAPhrase) {
     EXPECT_EQ(b.song.getArrangerTrackCount(), 0);
     EXPECT_EQ(b.song.GetPhrase(0), nullptr);
     EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 8u);
+
+    // Chord tones, then scale tones for what stayed: the second conversion places its scenes on
+    // the first one's arranger track. A D in measure 5 is a tone of C major, not of the C chord.
+    SongBuilder::note(p, 5 * 192, 62, 96, 90);
+    const std::vector<std::string> withD = sortedEvents(b.song);
+    TCmdDegree chord(&b.song, 0, TDegreeMode::ChordTone, 1);
+    chord.Execute();
+    TCmdDegree scale(&b.song, 0, TDegreeMode::ScaleTone, 1);
+    scale.Execute();
+    EXPECT_EQ(scale.ConvertedSegments(), 1);
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 1);
+    EXPECT_NE(b.song.getArrangerTrack(0)->GetScene(5 * 8), nullptr);
+    EXPECT_EQ(sortedEvents(b.song), withD);
+    scale.Undo();
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 1);
+    EXPECT_EQ(b.song.getArrangerTrack(0)->GetScene(5 * 8), nullptr);
+    EXPECT_NE(b.song.getArrangerTrack(0)->GetScene(0), nullptr);
+    chord.Undo();
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 0);
+    EXPECT_EQ(sortedEvents(b.song), withD);
 }
 
 }  // namespace
