@@ -652,7 +652,14 @@ THarmonySummary AnalyseHarmony(TSong& song, TChordResolution resolution, const s
         if (i > 0 && path[i].chord == path[i - 1].chord) continue;
         const int step = b.spans[i].start / kTicksPerStep;
         if (step >= song.getStepCount()) break;
-        song.setChordSceneAt(step, sceneOf(song, path[i].chord));
+        auto scene = sceneOf(song, path[i].chord);
+        // A chord tone other than the root in the bass where the chord starts: a slash chord (G/B),
+        // kept as the shift that puts that tone lowest.
+        const int bass = b.weights[i].bass;
+        const uint16_t bits = kChordTable[static_cast<size_t>(path[i].chord / 12)].bits;
+        const int above = bass < 0 ? 0 : (bass - path[i].chord % 12 + 12) % 12;
+        if (above > 0 && (bits & (1 << above))) scene->setShift(__builtin_popcount(bits & ((1u << above) - 1)));
+        song.setChordSceneAt(step, std::move(scene));
         ++summary.chordScenes;
     }
     return summary;

@@ -75,6 +75,32 @@ TEST(Harmony, SimpleChordsChangingOnTheBarLines) {
     }
 }
 
+// Chord names a musician writes: the same notes over another bass are a triad or seventh with a
+// slash (the shift), not an extended chord on the bass.
+TEST(Harmony, SlashChordsRatherThanExtendedChords) {
+    struct Case {
+        std::vector<int> keys;  // the lowest first
+        int root, id, shift;
+    };
+    const Case cases[] = {
+        {{47, 55, 62, 67}, 7, 12, 1},   // G/B, not Bm+5
+        {{42, 50, 57, 62}, 2, 12, 1},   // D/F#
+        {{45, 60, 64, 67}, 9, 16, 0},   // Am7, not C6
+        {{43, 60, 64, 72}, 0, 12, 2},   // C/G
+        {{48, 55, 64, 67}, 0, 12, 0},   // C
+    };
+    for (const Case& c : cases) {
+        SongBuilder b;
+        TPhrase& p = b.sequencer(0);
+        for (int k : c.keys) SongBuilder::note(p, 0, k, 4 * 192);
+        AnalyseHarmony(b.song, TChordResolution::Beat);
+        const TChordScene& got = b.song.getChordInForce(0);
+        EXPECT_EQ(got.getRootID(), c.root) << c.keys.front();
+        EXPECT_EQ(got.getID(), c.id) << c.keys.front();
+        EXPECT_EQ(got.getShift(), c.shift) << c.keys.front();
+    }
+}
+
 TEST(Harmony, ChangesOnlyWhereTheChordRateAllows) {
     SongBuilder b;
     TPhrase& p = b.sequencer(0);
