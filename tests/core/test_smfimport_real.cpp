@@ -52,14 +52,15 @@ Lines noteLinesOfMido(const std::string& mid) {
     return l;
 }
 
-Lines noteLinesOfQvplay(const std::string& mid) {
+// The note-ons qvplay prints for a file, sorted; with `offs`, the note-offs too.
+Lines noteLinesOfQvplay(const std::string& mid, bool offs = false) {
     const RunResult r = RunQvplay("'" + mid + "' --events");
     EXPECT_EQ(r.code, 0) << r.err;
     Lines l;
     for (const std::string& line : split(r.out)) {
         const auto sp = line.find(' ');
         if (sp == std::string::npos || startsWith(line, "setup") || startsWith(line, "pause") || startsWith(line, "end")) continue;
-        if (line.size() > sp + 1 && line[sp + 1] == '9') l.push_back(line);
+        if (line.size() > sp + 1 && (line[sp + 1] == '9' || (offs && line[sp + 1] == '8'))) l.push_back(line);
     }
     std::sort(l.begin(), l.end());
     return l;
@@ -83,8 +84,9 @@ TEST_P(RealFiles, EveryNoteComesBackAtItsRescaledTick) {
     std::printf("%s: %zu notes\n", GetParam().c_str(), expected.size());
 }
 
-// Every sequencer track turned into chord-tone phrases, the song saved and read back: it plays the
-// notes the file plays (a degree phrase whose rows the reader would drop loses notes on reopening).
+// Every sequencer track turned into chord-tone (or scale-tone) phrases, the song saved and read
+// back: it plays the notes the file plays, note-ons and note-offs at the same ticks (a degree phrase
+// whose rows the reader would drop loses notes on reopening).
 TEST_P(RealFiles, DegreeConversionOfEveryTrackKeepsEveryNoteThroughTheSongFile) {
     const std::string mid = converted(GetParam());
     if (mid.empty()) GTEST_SKIP() << "could not convert " << GetParam();
@@ -98,7 +100,7 @@ TEST_P(RealFiles, DegreeConversionOfEveryTrackKeepsEveryNoteThroughTheSongFile) 
         const RunResult r = RunQvplay("'" + mid + "' --degrees " + tracks + " --degree-mode " + mode + " --export '" + saved + "'");
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("度数に変換しました"), std::string::npos) << r.err;
-        EXPECT_EQ(noteLinesOfQvplay(saved), noteLinesOfQvplay(mid));
+        EXPECT_EQ(noteLinesOfQvplay(saved, true), noteLinesOfQvplay(mid, true));
     }
 }
 
