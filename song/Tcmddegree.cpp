@@ -104,12 +104,25 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
     TNoteTrack keptNotes;
     size_t next = 0;
     const auto notes = std::vector<TNote>(merged.begin(), merged.end());
-    for (const TSegment& seg : segmentsOf(*song, measures)) {
+    const std::vector<TSegment> segments = segmentsOf(*song, measures);
+    for (size_t si = 0; si < segments.size(); ++si) {
+        TSegment seg = segments[si];
         std::vector<TNote> in;
-        while (next < notes.size() && notes[next].position < seg.end) {
-            if (notes[next].position >= seg.start) in.push_back(notes[next]);
-            else keptNotes.Add(notes[next]);  // before the first measure: cannot happen for positions >= 0
-            ++next;
+        for (;;) {
+            while (next < notes.size() && notes[next].position < seg.end) {
+                if (notes[next].position >= seg.start) in.push_back(notes[next]);
+                else keptNotes.Add(notes[next]);  // before the first measure: cannot happen for positions >= 0
+                ++next;
+            }
+            // A note tied over the segment's end takes the next segment of the same signature into
+            // this one (up to kMaxTiedMeasures measures).
+            const bool tied = std::any_of(in.begin(), in.end(), [&](const TNote& n) { return int64_t{n.position} + n.length > seg.end; });
+            if (!tied || si + 1 >= segments.size() || segments[si + 1].timesID != seg.timesID ||
+                seg.measures + segments[si + 1].measures > kMaxTiedMeasures)
+                break;
+            ++si;
+            seg.end = segments[si].end;
+            seg.measures += segments[si].measures;
         }
         if (in.empty()) continue;
         auto keep = [&] {

@@ -4,7 +4,9 @@
 // of the same name and channel when the song has it (a track converted again, say in scale tones
 // after chord tones: its new scenes go where that track has none), else a new one at the end.
 //
-// The track is cut into segments of `measures` measures (shorter where the signature changes).
+// The track is cut into segments of `measures` measures (shorter where the signature changes); a
+// note tied over a segment's end joins the next segment of the same signature to it, up to
+// kMaxTiedMeasures measures in all.
 // A segment is converted when every one of its notes is represented exactly: each note's key is a
 // tone of the scene in force at its step, its degree realises back to the same key
 // (TToneBitsScene::getNoteNumber, as song play realises it), it ends inside the segment, and no two
@@ -26,6 +28,8 @@ class TPhrase;
 class TSong;
 
 enum class TDegreeMode { ChordTone, ScaleTone };
+
+inline constexpr int kMaxTiedMeasures = 4;
 
 class TCmdDegree : public TCommand {
 public:
