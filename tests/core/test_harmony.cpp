@@ -16,6 +16,7 @@
 #include "exchange/Tsmfwriter.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdrange.h"
+#include "song/Tcmdstructure.h"
 #include "song/Tcommand.h"
 #include "song/Tharmony.h"
 #include "song/Tsongfile.h"
@@ -146,6 +147,37 @@ TEST(Harmony, PickupGetsALeadInMeasure) {
     EXPECT_EQ(ImportSmf(bytes, plain, nullptr).report.leadIn, 0);
     // Music that starts on its bar line gets none.
     EXPECT_EQ(ImportSmf(smfBytes(smfContentOfSong(b.song)), {}, nullptr).report.leadIn, 0);
+}
+
+// "小節線をずらす": the music keeps its own timing while the bar lines move by whole beats.
+TEST(Harmony, BarLinesMoveByBeatsWithoutMovingTheMusic) {
+    SongBuilder b;
+    progression(b);
+    b.chordAt(0, 12, 0);
+    const std::vector<std::string> before = chordRow(b.song);
+    const int measures = b.song.getMeasureCount();
+    TCommandRecorder history;
+    history.Record(std::make_unique<TCmdBarShift>(&b.song, 1));
+    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().begin()->position, 48);
+    EXPECT_EQ(chordRow(b.song).front(), "2:0,12");
+    EXPECT_EQ(b.song.getMeasureCount(), measures);  // the last measure was empty
+    // Back by one beat: the empty beat at the start goes.
+    history.Record(std::make_unique<TCmdBarShift>(&b.song, -1));
+    EXPECT_EQ(chordRow(b.song), before);
+    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().begin()->position, 0);
+    // Music at the start cannot be taken off; a measure or more is no shift.
+    EXPECT_THROW(TCmdBarShift(&b.song, -1), TQvErr);
+    EXPECT_THROW(TCmdBarShift(&b.song, 4), TQvErr);
+    EXPECT_THROW(TCmdBarShift(&b.song, 0), TQvErr);
+    history.Undo();
+    history.Undo();
+    EXPECT_EQ(chordRow(b.song), before);
+    // Music up to the end gets a measure more.
+    SongBuilder::note(b.sequencer(3), 8 * 192 - 48, 60, 48);
+    history.Record(std::make_unique<TCmdBarShift>(&b.song, 3));
+    EXPECT_EQ(b.song.getMeasureCount(), measures + 1);
+    history.Undo();
+    EXPECT_EQ(b.song.getMeasureCount(), measures);
 }
 
 TEST(Harmony, MelodySuggestionIsOneUndoableCommand) {
