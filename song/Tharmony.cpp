@@ -305,13 +305,13 @@ std::optional<TChordChoice> bestChord(const TSong& song, const TPitchWeights& w,
 
 // ---- keys and chords together: a hidden-Markov model over beats ----
 
-// The model's parameters (log units). See the README's "Harmony analysis".
+// The model's parameters (log units), described in the README's "Reading the harmony".
 namespace model {
 constexpr double kOffBeat = 0.6;         // weight of a note's part after a beat it starts inside
-constexpr double kOutside = 0.03;        // probability mass of the tones outside the chord
+constexpr double kOutside = 0.015;       // probability mass of the tones outside the chord
 constexpr double kOutsideMelody = 0.25;  // the same for a melody to harmonise (more passing tones)
 constexpr double kMaxEvidence = 8.0;     // a beat's pitch weight, in beats of one voice, at most
-constexpr double kMissing = 0.15;        // per chord tone that sounds less than kPresent of the beat
+constexpr double kMissing = 0.1;         // per chord tone that sounds less than kPresent of the beat
 constexpr double kPresent = 0.04;
 constexpr double kBassWeight = 0.6;      // the lowest note counts again, this many beats
 constexpr double kRootBass = 0.8;        // the chord's root in the bass
