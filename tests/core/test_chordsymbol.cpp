@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "SongBuilder.h"
 #include "exchange/Tchordsymbol.h"
+#include "exchange/Tmusicxml.h"
 #include "model/Globalvalue.h"
 #include "model/Tchord.h"
 #include "model/Tscale.h"
@@ -101,6 +103,46 @@ TEST(ChordSymbol, SpelledInTheKeyInForce) {
     f.setRootID(5);
     EXPECT_EQ(PitchNameInKey(10, &f), "Bb");
     EXPECT_EQ(PitchNameInKey(10, nullptr), "A#");
+}
+
+// The score spells each chord as its symbol does: root, kind text and bass of the first harmony
+// element, against ChordSymbolText in the key in force.
+TEST(ChordSymbol, TheScoreWritesTheSameSpelling) {
+    struct Case {
+        int scaleId, keyRoot, id, root, shift;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 8, 12, 8, 0, "Ab"},  {0, 3, 7, 3, 0, "Eb7"},   {0, 5, 12, 10, 0, "Bb"},  {0, 2, 12, 6, 0, "F#"},
+        {0, 7, 12, 7, 1, "G/B"}, {0, 2, 12, 2, 1, "D/F#"}, {1, 5, 16, 5, 2, "Fm7/C"}, {1, 9, 7, 4, 0, "E7"},
+    };
+    auto between = [](const std::string& x, const std::string& a, const std::string& b) {
+        const size_t i = x.find(a);
+        if (i == std::string::npos) return std::string();
+        const size_t j = x.find(b, i + a.size());
+        return x.substr(i + a.size(), j - i - a.size());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SongBuilder b;
+        SongBuilder::note(b.sequencer(0), 0, 60, 48);
+        b.scaleAt(0, c.scaleId, c.keyRoot);
+        b.chordAt(0, c.id, c.root);
+        b.song.getChordSceneAt(0)->setShift(c.shift);
+        const std::string harmony = between(musicXmlOfSong(b.song), "<harmony>", "</harmony>");
+        ASSERT_FALSE(harmony.empty());
+        auto note = [&](const std::string& where, const std::string& kind) {
+            const std::string part = between(harmony, "<" + where + ">", "</" + where + ">");
+            if (part.empty()) return std::string();
+            const std::string alter = between(part, "<" + kind + "-alter>", "</" + kind + "-alter>");
+            return between(part, "<" + kind + "-step>", "</" + kind + "-step>") + (alter == "1" ? "#" : alter == "-1" ? "b" : "");
+        };
+        std::string written = note("root", "root") + between(harmony, "text=\"", "\"");
+        if (const std::string bass = note("bass", "bass"); !bass.empty()) written += "/" + bass;
+        const TChordScene& scene = *b.song.getChordSceneAt(0);
+        EXPECT_EQ(written, c.text);
+        EXPECT_EQ(ChordSymbolText(scene, &b.song.getScaleInForce(0)), c.text);
+    }
 }
 
 }  // namespace
