@@ -92,14 +92,15 @@ std::string cleanText(const std::string& text, int units) {
 
 struct TScaler {
     int64_t division;
+    int64_t lead = 0;  // song ticks before the file's tick 0 (a lead-in measure for a pickup)
     // The nearest song tick; ticks too large for a song come out as INT64_MAX / 4.
     int64_t operator()(int64_t t) const {
         const __int128 v = (static_cast<__int128>(t) * 96 + division) / (2 * division);
-        return v > (INT64_MAX / 4) ? INT64_MAX / 4 : static_cast<int64_t>(v);
+        return v > (INT64_MAX / 4) ? INT64_MAX / 4 : static_cast<int64_t>(v) + lead;
     }
     // |exact - rounded| in song ticks x division.
     int64_t error(int64_t t, int64_t rounded) const {
-        const __int128 d = static_cast<__int128>(t) * 48 - static_cast<__int128>(rounded) * division;
+        const __int128 d = static_cast<__int128>(t) * 48 - static_cast<__int128>(rounded - lead) * division;
         const __int128 a = d < 0 ? -d : d;
         return a > INT64_MAX ? INT64_MAX : static_cast<int64_t>(a);
     }
@@ -198,6 +199,7 @@ public:
 
     void Build() {
         song_.Clear();
+        total_ = 0;
         buildMeasures();
         buildTracks();
         buildTempo();
@@ -206,7 +208,17 @@ public:
         r_.aftertouch = static_cast<int>(f_.aftertouch);
         r_.notesBeyondLimit = static_cast<int>(f_.notesBeyondLimit);
         r_.messagesBeyondLimit = static_cast<int>(f_.messagesBeyondLimit);
-        if (o_.harmony) r_.harmony = AnalyseHarmony(song_, o_.chords, keys());
+        if (o_.harmony) {
+            // A pickup: built again with a lead-in measure before the file's first tick.
+            if (const int lead = o_.pickup && f_.division > 0 ? PickupLeadIn(song_) : 0; lead > 0) {
+                r_ = TSmfImportReport{};
+                q_.lead = lead;
+                Build();
+                r_.leadIn = lead;
+                return;
+            }
+            r_.harmony = AnalyseHarmony(song_, o_.chords, keys());
+        }
     }
 
 private:
@@ -233,7 +245,7 @@ private:
             const int n = static_cast<uint8_t>(m.data[0]);
             const int power = static_cast<uint8_t>(m.data[1]);
             if (n < 1 || power > 6) continue;
-            sigs.push_back({q_(m.tick), n, 1 << power});
+            sigs.push_back({m.tick == 0 ? 0 : q_(m.tick), n, 1 << power});
         }
         std::stable_sort(sigs.begin(), sigs.end(), [](const TSignatureAt& a, const TSignatureAt& b) { return a.tick < b.tick; });
         if (sigs.empty() || sigs.front().tick > 0) sigs.insert(sigs.begin(), {0, 4, 4});
@@ -553,7 +565,7 @@ TSongFileNotice errorNotice(const std::string& text) { return {text, SongFileErr
 bool TSmfImportReport::anythingToSay() const {
     return movedNotes || fittedSignatures || otherControllers || aftertouch || sysex || lateSetup || notesBeyondLimit ||
            notesBeyondEnd || messagesBeyondLimit || channelsWithoutNotes || textsNotPlaced || lyrics || unstorableTexts ||
-           !tooLarge.empty();
+           !tooLarge.empty() || leadIn;
 }
 
 std::string TSmfImportReport::Text() const {
@@ -565,6 +577,8 @@ std::string TSmfImportReport::Text() const {
         std::snprintf(shift, sizeof shift, "%.2f", maxShift);
         t += "\n" + std::to_string(movedNotes) + "個の音符の位置か長さを四分音符48ティックに丸めました（最大" + shift + "ティック）。";
     }
+    if (leadIn)
+        t += "\n曲が弱起で始まるため、先頭に" + std::to_string(leadIn) + "ティックの休みを置いて小節線を音楽に合わせました。";
     if (fittedSignatures)
         t += "\nソングにない拍子" + std::to_string(fittedSignatures) + "個を同じ長さの小節にしました（" + firstFitted + "）。";
     std::string dropped;

@@ -18,6 +18,8 @@
 //   range sent before the track's first note become the phrase's tone and initial values.
 // - Text and marker events become the texts of free steps; track labels and lyrics do not (the
 //   lyrics are counted). Texts and names that a song file cannot store are kept and counted.
+// - With harmony analysis, music that starts with a pickup (PickupLeadIn) is moved later by a
+//   lead-in, so that the bar lines fall where the music has them; the first signature holds from 0.
 // - What cannot be kept is counted and reported in one message; so is a song too large for its
 //   file to open again.
 #include <memory>
@@ -37,6 +39,7 @@ inline constexpr const char* SmfFileFilter = "SMFファイル (*.mid *.midi)";
 struct TSmfImportOptions {
     bool harmony = true;
     TChordResolution chords = TChordResolution::Beat;
+    bool pickup = true;  // with harmony: a pickup gets a lead-in measure (PickupLeadIn)
     TSmfLimits limits;
 };
 
@@ -60,6 +63,7 @@ struct TSmfImportReport {
     int lyrics = 0;  // lyric events and the lyric fragments written as texts, left out
     // Texts and track names kept with characters that a song file (Shift-JIS) cannot hold.
     int unstorableTexts = 0;
+    int leadIn = 0;  // song ticks placed before the file's first tick for a pickup
     THarmonySummary harmony;
     // Why the song could not be saved and opened again (SongFileTooLarge), said at import, before
     // any save; empty when it can.

@@ -6,6 +6,7 @@
 #include "model/Globalvalue.h"
 #include "model/Tmeasure.h"
 #include "model/Tphrase.h"
+#include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
 
@@ -47,6 +48,13 @@ std::optional<int> degreeOf(const TToneBitsScene& scene, int key, int octave) {
     return row;
 }
 
+// Whether the phrase's notes come back unchanged from the text a song file keeps of it.
+bool readsBack(TSong& song, const TPhrase& phrase) {
+    TPhrase back(&song, TPhrase::TypePhrase);
+    Text2Phrase(back, Phrase2Text(phrase), nullptr);
+    return back.GetNoteTrack() == phrase.GetNoteTrack();
+}
+
 // What makes two segments' phrases equal.
 std::string phraseKey(const TSegment& s, int octave, const std::vector<TNote>& notes) {
     std::string k = std::to_string(s.timesID) + "," + std::to_string(s.measures) + "," + std::to_string(octave);
@@ -78,6 +86,15 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
     arranger->SetName(source->GetName());
     arranger->SetChannel(source->GetChannel());
     arranger->Resize(song->getStepCount());
+    // A track converted before (in the other mode, or in part) has its arranger track: the new
+    // scenes go there, where it has none.
+    for (int i = 0; i < song->getArrangerTrackCount(); ++i) {
+        const TArrangerTrack* t = song->getArrangerTrack(i);
+        if (t->GetName() == source->GetName() && t->GetChannel() == source->GetChannel()) {
+            reused_ = i;
+            break;
+        }
+    }
 
     std::vector<int> freeSlots;
     for (int n = TSong::kLibraryEnd - 1; n >= 0; --n)
@@ -87,12 +104,25 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
     TNoteTrack keptNotes;
     size_t next = 0;
     const auto notes = std::vector<TNote>(merged.begin(), merged.end());
-    for (const TSegment& seg : segmentsOf(*song, measures)) {
+    const std::vector<TSegment> segments = segmentsOf(*song, measures);
+    for (size_t si = 0; si < segments.size(); ++si) {
+        TSegment seg = segments[si];
         std::vector<TNote> in;
-        while (next < notes.size() && notes[next].position < seg.end) {
-            if (notes[next].position >= seg.start) in.push_back(notes[next]);
-            else keptNotes.Add(notes[next]);  // before the first measure: cannot happen for positions >= 0
-            ++next;
+        for (;;) {
+            while (next < notes.size() && notes[next].position < seg.end) {
+                if (notes[next].position >= seg.start) in.push_back(notes[next]);
+                else keptNotes.Add(notes[next]);  // before the first measure: cannot happen for positions >= 0
+                ++next;
+            }
+            // A note tied over the segment's end takes the next segment of the same signature into
+            // this one (up to kMaxTiedMeasures measures).
+            const bool tied = std::any_of(in.begin(), in.end(), [&](const TNote& n) { return int64_t{n.position} + n.length > seg.end; });
+            if (!tied || si + 1 >= segments.size() || segments[si + 1].timesID != seg.timesID ||
+                seg.measures + segments[si + 1].measures > kMaxTiedMeasures)
+                break;
+            ++si;
+            seg.end = segments[si].end;
+            seg.measures += segments[si].measures;
         }
         if (in.empty()) continue;
         auto keep = [&] {
@@ -105,26 +135,45 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             lowest = std::min<int>(lowest, n.row);
             if (n.row < 0 || int64_t{n.position} + n.length > seg.end) fits = false;
         }
-        const int octave = std::clamp((lowest - 11) / 12, 0, 7);
-        std::vector<TNote> rows;
-        for (const TNote& n : in) {
-            if (!fits) break;
-            const int step = n.position / kTicksPerStep;
-            const TToneBitsScene& scene = mode == TDegreeMode::ChordTone
-                                              ? static_cast<const TToneBitsScene&>(song->getChordInForce(step))
-                                              : static_cast<const TToneBitsScene&>(song->getScaleInForce(step));
-            const auto row = degreeOf(scene, n.row, octave);
-            if (!row) {
-                fits = false;
-                break;
+        // The rows at an octave, or none when a note is not a tone of its scene. A lower octave
+        // raises every row by a scene's count of tones; the highest octave whose rows are all in
+        // the file's range (0..127) is taken, so that the phrase reads back as it was written.
+        auto rowsAt = [&](int octave) -> std::optional<std::vector<TNote>> {
+            std::vector<TNote> out;
+            for (const TNote& n : in) {
+                const int step = n.position / kTicksPerStep;
+                const TToneBitsScene& scene = mode == TDegreeMode::ChordTone
+                                                  ? static_cast<const TToneBitsScene&>(song->getChordInForce(step))
+                                                  : static_cast<const TToneBitsScene&>(song->getScaleInForce(step));
+                const auto row = degreeOf(scene, n.row, octave);
+                if (!row) return std::nullopt;
+                out.push_back(TNote(n.position - seg.start, static_cast<int8_t>(*row), n.length, n.velocity, false));
             }
-            rows.push_back(TNote(n.position - seg.start, static_cast<int8_t>(*row), n.length, n.velocity, false));
+            return out;
+        };
+        int octave = std::clamp((lowest - 11) / 12, 0, 7);
+        std::vector<TNote> rows;
+        if (fits) {
+            fits = false;
+            for (; octave >= 0; --octave) {
+                const auto at = rowsAt(octave);
+                if (!at) break;
+                if (std::all_of(at->begin(), at->end(), [](const TNote& n) { return n.row >= 0; })) {
+                    rows = *at;
+                    fits = true;
+                    break;
+                }
+            }
         }
         // Two notes on one degree that overlap would merge where the keys did not.
         for (size_t i = 0; fits && i < rows.size(); ++i)
             for (size_t j = i + 1; j < rows.size() && rows[j].position < int64_t{rows[i].position} + rows[i].length; ++j)
                 if (rows[j].row == rows[i].row) fits = false;
         if (!fits) {
+            keep();
+            continue;
+        }
+        if (reused_ >= 0 && song->getArrangerTrack(reused_)->GetScene(seg.start / kTicksPerStep)) {
             keep();
             continue;
         }
@@ -151,17 +200,26 @@ TCmdDegree::TCmdDegree(TSong* song, int track, TDegreeMode mode, int measures)
             phrase->SetProgramNumber(src.GetProgramNumber());
             phrase->SetToneName(src.GetToneName());
             phrase->SetInitValEnable(false);
+            int highest = 0;
+            for (const TNote& n : rows) highest = std::max<int>(highest, n.row);
+            phrase->SetRollHeight(static_cast<int16_t>(std::max<int>(phrase->GetRollHeight(), highest + 1)));
             for (const TNote& n : rows) phrase->GetNoteTrack().Add(n);
             phrase->GetNoteTrack().Sort();
+            if (!readsBack(*song, *phrase)) {
+                freeSlots.push_back(slot);
+                keep();
+                continue;
+            }
             slotOfKey.emplace(key, slot);
             phrases_.emplace_back(slot, std::move(phrase));
         }
         arranger->SetScene(seg.start / kTicksPerStep, std::make_unique<TArrangeScene>(static_cast<uint8_t>(slot)));
+        scenes_.emplace_back(seg.start / kTicksPerStep, static_cast<uint8_t>(slot));
         ++converted_;
     }
     for (; next < notes.size(); ++next) keptNotes.Add(notes[next]);  // past the last measure
     new_->GetNoteTrack().Assign(keptNotes);
-    if (converted_ > 0) held_ = std::move(arranger);
+    if (converted_ > 0 && reused_ < 0) held_ = std::move(arranger);
 }
 
 TCmdDegree::~TCmdDegree() = default;
@@ -179,13 +237,21 @@ void TCmdDegree::Execute() {
         song_->SetPhrase(slot, std::move(copy));
     }
     if (held_) song_->insertTrack(TTrackKind::Arranger, arrangerIndex_, std::move(held_));
+    if (reused_ >= 0) {
+        TArrangerTrack* t = song_->getArrangerTrack(reused_);
+        for (const auto& [step, slot] : scenes_) t->SetScene(step, std::make_unique<TArrangeScene>(slot));
+    }
     song_->getSequencerTrack(track_)->GetPhrase()->Assign(*new_);
     song_->SetModified(true);
     song_->Notify();
 }
 
 void TCmdDegree::Undo() {
-    if (converted_ > 0) held_ = song_->removeTrack(TTrackKind::Arranger, arrangerIndex_);
+    if (converted_ > 0 && reused_ < 0) held_ = song_->removeTrack(TTrackKind::Arranger, arrangerIndex_);
+    if (reused_ >= 0) {
+        TArrangerTrack* t = song_->getArrangerTrack(reused_);
+        for (const auto& [step, slot] : scenes_) t->SetScene(step, nullptr);
+    }
     for (const auto& [slot, phrase] : phrases_) song_->SetPhrase(slot, nullptr);
     song_->getSequencerTrack(track_)->GetPhrase()->Assign(*old_);
     song_->SetModified(true);

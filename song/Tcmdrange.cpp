@@ -172,3 +172,38 @@ std::string TransposeName(int semitones)
     std::snprintf(buf, sizeof buf, "移調(%+d)", semitones);
     return buf;
 }
+
+TCmdSetChords::TCmdSetChords(TSong* song, const std::vector<TChordAt>& chords) : TCmdSongState(song, kDescSetChords)
+{
+    for (const TChordAt& c : chords)
+        if (c.step < 0 || c.step >= song->getStepCount() || c.id >= TChordPallet::kCount) throw TQvErr("TCmdSetChords::TCmdSetChords", 1);
+    Prepare(false, [&](TSong& s) {
+        for (const TChordAt& c : chords) {
+            auto scene = std::make_unique<TChordScene>(s.getChordPallet());
+            scene->setID(c.id);
+            scene->setRootID(c.root);
+            scene->setShift(c.shift);
+            s.setChordSceneAt(c.step, std::move(scene));
+        }
+    });
+}
+
+TCmdHarmonize::TCmdHarmonize(TSong* song, int first, int last, TChordResolution resolution, TChordVocabulary vocabulary)
+    : TCmdSongState(song, kDescHarmonize)
+{
+    const int end = last < 0 ? song->getStepCount() : std::min(last, song->getStepCount());
+    if (first < 0 || first >= end) throw TQvErr("TCmdHarmonize::TCmdHarmonize", 1);
+    suggestions_ = SuggestChords(*song, first, end, resolution, vocabulary);
+    Prepare(false, [&](TSong& s) {
+        std::optional<TChordScene> after;
+        if (end < s.getStepCount()) after = s.getChordInForce(end);
+        for (int step = first; step < end; ++step) s.setChordSceneAt(step, nullptr);
+        for (const TChordSuggestion& g : suggestions_) {
+            auto scene = std::make_unique<TChordScene>(s.getChordPallet());
+            scene->setID(g.choices.front().id);
+            scene->setRootID(g.choices.front().root);
+            s.setChordSceneAt(g.step, std::move(scene));
+        }
+        if (after && !s.getChordSceneAt(end)) s.setChordSceneAt(end, std::make_unique<TChordScene>(*after));
+    });
+}

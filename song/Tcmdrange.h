@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "song/Tcommand.h"
+#include "song/Tharmony.h"
 #include "song/Tmiditrack.h"
 #include "song/Tsongrange.h"
 
@@ -100,3 +101,33 @@ private:
 };
 // "移調(+5)", "移調(-3)".
 std::string TransposeName(int semitones);
+
+// A chord placed by a typed symbol or a script: table id, root and shift at a step.
+struct TChordAt {
+    int step;
+    uint8_t id;
+    uint8_t root;
+    int8_t shift;
+};
+
+inline constexpr const char* kDescSetChords = "コードの入力";
+inline constexpr const char* kDescHarmonize = "コード付け";
+
+// Places chord scenes (a scene equal to the one in force there is not placed again). Raises kind 1
+// "TCmdSetChords::TCmdSetChords" for a step outside the song or an id above 25.
+class TCmdSetChords : public TCmdSongState {
+public:
+    TCmdSetChords(TSong* song, const std::vector<TChordAt>& chords);
+};
+
+// Replaces the chord scenes of steps first..last - 1 (the whole song for first 0 and last -1)
+// with the progression SuggestChords makes for the notes there; the chord in force after the
+// range is put back at its end. Suggestions() tells what was suggested.
+class TCmdHarmonize : public TCmdSongState {
+public:
+    TCmdHarmonize(TSong* song, int first, int last, TChordResolution resolution, TChordVocabulary vocabulary);
+    const std::vector<TChordSuggestion>& Suggestions() const { return suggestions_; }
+
+private:
+    std::vector<TChordSuggestion> suggestions_;
+};

@@ -1,6 +1,7 @@
 #include "song/Tcmdstructure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -112,6 +113,25 @@ TStepSplice TimesSplice(const TSong& song, int index, int timesID)
     const int after = TMeasure(timesID).getEighths();
     return {song.getMeasureStartEighth(index) + std::min(before, after), std::max(0, before - after),
             std::max(0, after - before)};
+}
+
+TStepSplice BarShiftSplice(const TSong& song, int beats)
+{
+    static constexpr const char* where = "TCmdBarShift::TCmdBarShift";
+    const TMeasure first = song.getMeasure(0);
+    const int beatSteps = first.getTicksPerBeat() / kTicksPerStep;
+    const int steps = std::abs(beats) * std::max(beatSteps, 1);
+    if (beats == 0 || steps >= first.getEighths()) throw TQvErr(where, 2, "ずらす拍数は1小節より少なくしてください");
+    if (beats > 0) return {0, 0, steps};
+    for (int s = 0; s < steps; ++s)
+        if (song.getText(s)) throw TQvErr(where, 2, "先頭の拍にテキストがあるため、小節線をずらせません");
+    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
+        const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
+        bool any = AnyStartsIn(phrase.GetNoteTrack(), 0, int64_t{steps} * kTicksPerStep);
+        for (int k = 0; k < TPhrase::CCKindCount; ++k) any = any || AnyStartsIn(phrase.GetCCTrack(k), 0, int64_t{steps} * kTicksPerStep);
+        if (any) throw TQvErr(where, 2, "先頭の拍に音符かコントロールチェンジがあるため、小節線をずらせません");
+    }
+    return {0, steps, 0};
 }
 
 }  // namespace
@@ -423,6 +443,23 @@ TCmdMeaTimes::TCmdMeaTimes(TSong* song, int index, int timesID)
 }
 
 void TCmdMeaTimes::ChangeMeasures() { song_->setMeasure(index_, measure_); }
+
+TCmdBarShift::TCmdBarShift(TSong* song, int beats)
+    : TCmdMeasureSplice(song, BarShiftSplice(*song, beats)), grow_(false)
+{
+    // Whatever starts or sounds in the last steps would be pushed past the end.
+    const int from = song->getTotalEighths() - GetInsertedSteps();
+    grow_ = beats > 0 && SongHasContentIn(*song, from, GetInsertedSteps());
+    for (int i = 0; i < song->getSequencerTrackCount() && beats > 0 && !grow_; ++i)
+        for (const TNote& n : song->getSequencerTrack(i)->GetPhrase()->GetNoteTrack())
+            if (int64_t{n.position} + n.length > int64_t{from} * kTicksPerStep) grow_ = true;
+    if (grow_ && song->getMeasureCount() >= kMaxMeasures) throw TQvErr("TCmdBarShift::TCmdBarShift", 2, "ソングの小節数は9999までです");
+}
+
+void TCmdBarShift::ChangeMeasures()
+{
+    if (grow_) song_->addMeasure(song_->getMeasure(song_->getMeasureCount() - 1));
+}
 
 std::string TCmdMeaTimes::GetName() const { return "拍子(" + timesText(measure_.getTimes()) + ")に変更"; }
 

@@ -202,6 +202,22 @@ private:
     TMeasure measure_;
 };
 
+// Moves the song's bar lines by `beats` beats of the first measure without moving the music against
+// itself ("小節線をずらす"): a positive count puts that many beats of rest before everything (the
+// bar lines fall that much earlier in the music; a measure of the last signature is added when the
+// end would be cut), a negative count takes that many beats off the start, where no note, control
+// change or text may start (the scenes there move to the new start). Raises kind 2 with the
+// message for a count of zero or of a measure or more, or for content in the beats taken off.
+class TCmdBarShift : public TCmdMeasureSplice {
+public:
+    TCmdBarShift(TSong* song, int beats);
+    std::string GetName() const override { return "小節線をずらす"; }
+
+private:
+    void ChangeMeasures() override;
+    bool grow_;
+};
+
 // ---- texts ----
 
 // Sets the text entry of a step; an empty text removes it. The text is checked with

@@ -75,3 +75,32 @@ struct THarmonySummary {
 
 // Replaces the song's scale and chord scenes with those read from its notes.
 THarmonySummary AnalyseHarmony(TSong& song, TChordResolution resolution, const std::vector<TKeySignature>& keys = {});
+
+// The chords a suggestion chooses from: triads and the dominant seventh, or those with the
+// sevenths, sixths, half-diminished and diminished sevenths and 7sus4 of jazz.
+enum class TChordVocabulary { Simple, Jazz };
+
+// "simple", "jazz".
+std::optional<TChordVocabulary> ChordVocabularyOf(std::string_view text);
+
+// A chord suggested from a step on: the best and up to two alternatives, best first.
+struct TChordSuggestion {
+    int step;
+    std::vector<TChordChoice> choices;
+};
+
+// A progression for the notes of steps first..last - 1 (last -1: to the end), one chord per
+// beat, half measure or measure at most (equal neighbours merge), chosen by the same model as the
+// analysis within the vocabulary.
+std::vector<TChordSuggestion> SuggestChords(const TSong& song, int first, int last, TChordResolution resolution,
+                                            TChordVocabulary vocabulary);
+
+// Pickups: the lead-in, in ticks (a whole number of steps less than a measure), that puts the bar
+// lines where the music of the first kPickupMeasures measures has them: the model above is run
+// over them with the bar lines (and beats) moved by each number of steps, and a lead-in is taken
+// when it explains the music better than none by kPickupMargin a measure. 0 for music that does
+// not start on the song's first step, for measures of one beat, and where the signature changes
+// within those measures.
+inline constexpr int kPickupMeasures = 16;
+inline constexpr double kPickupMargin = 0.25;
+int PickupLeadIn(const TSong& song);

@@ -522,7 +522,7 @@ TEST(SmfDegree, UnrepresentableSegmentsStayAndEqualSegmentsShareAPhrase) {
     SongBuilder b;
     TPhrase& p = b.sequencer(0);
     // Measures 0 and 1: the same C-E-G figure; measure 2: a C# (not in the C chord); measure 3:
-    // a note reaching into measure 4.
+    // a note tied into measure 4, which converts with it as one phrase of two measures.
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 3; ++i) SongBuilder::note(p, m * 192 + i * 48, 60 + (i == 0 ? 0 : i == 1 ? 4 : 7), 48, 90);
     SongBuilder::note(p, 2 * 192, 61, 48, 90);
@@ -530,15 +530,38 @@ TEST(SmfDegree, UnrepresentableSegmentsStayAndEqualSegmentsShareAPhrase) {
     const std::vector<std::string> before = sortedEvents(b.song);
     TCmdDegree cmd(&b.song, 0, TDegreeMode::ChordTone, 1);
     cmd.Execute();
-    EXPECT_EQ(cmd.ConvertedSegments(), 2);
-    EXPECT_EQ(cmd.KeptSegments(), 2);
-    EXPECT_EQ(cmd.LibraryPhrases(), 1);
-    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 2u);
+    EXPECT_EQ(cmd.ConvertedSegments(), 3);
+    EXPECT_EQ(cmd.KeptSegments(), 1);
+    EXPECT_EQ(cmd.LibraryPhrases(), 2);
+    EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 1u);
+    const TArrangerTrack& arranger = *b.song.getArrangerTrack(0);
+    ASSERT_NE(arranger.GetScene(3 * 8), nullptr);
+    EXPECT_EQ(b.song.GetPhrase(arranger.GetScene(3 * 8)->GetPhraseIndex())->GetMeasureCnt(), 2);
     EXPECT_EQ(sortedEvents(b.song), before);
     cmd.Undo();
     EXPECT_EQ(b.song.getArrangerTrackCount(), 0);
     EXPECT_EQ(b.song.GetPhrase(0), nullptr);
     EXPECT_EQ(b.song.getSequencerTrack(0)->GetPhrase()->GetNoteTrack().size(), 8u);
+
+    // Chord tones, then scale tones for what stayed: the second conversion places its scenes on
+    // the first one's arranger track. A D in measure 5 is a tone of C major, not of the C chord.
+    SongBuilder::note(p, 5 * 192, 62, 96, 90);
+    const std::vector<std::string> withD = sortedEvents(b.song);
+    TCmdDegree chord(&b.song, 0, TDegreeMode::ChordTone, 1);
+    chord.Execute();
+    TCmdDegree scale(&b.song, 0, TDegreeMode::ScaleTone, 1);
+    scale.Execute();
+    EXPECT_EQ(scale.ConvertedSegments(), 1);
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 1);
+    EXPECT_NE(b.song.getArrangerTrack(0)->GetScene(5 * 8), nullptr);
+    EXPECT_EQ(sortedEvents(b.song), withD);
+    scale.Undo();
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 1);
+    EXPECT_EQ(b.song.getArrangerTrack(0)->GetScene(5 * 8), nullptr);
+    EXPECT_NE(b.song.getArrangerTrack(0)->GetScene(0), nullptr);
+    chord.Undo();
+    EXPECT_EQ(b.song.getArrangerTrackCount(), 0);
+    EXPECT_EQ(sortedEvents(b.song), withD);
 }
 
 }  // namespace

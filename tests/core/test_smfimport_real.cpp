@@ -52,14 +52,15 @@ Lines noteLinesOfMido(const std::string& mid) {
     return l;
 }
 
-Lines noteLinesOfQvplay(const std::string& mid) {
+// The note-ons qvplay prints for a file, sorted; with `offs`, the note-offs too.
+Lines noteLinesOfQvplay(const std::string& mid, bool offs = false) {
     const RunResult r = RunQvplay("'" + mid + "' --events");
     EXPECT_EQ(r.code, 0) << r.err;
     Lines l;
     for (const std::string& line : split(r.out)) {
         const auto sp = line.find(' ');
         if (sp == std::string::npos || startsWith(line, "setup") || startsWith(line, "pause") || startsWith(line, "end")) continue;
-        if (line.size() > sp + 1 && line[sp + 1] == '9') l.push_back(line);
+        if (line.size() > sp + 1 && (line[sp + 1] == '9' || (offs && line[sp + 1] == '8'))) l.push_back(line);
     }
     std::sort(l.begin(), l.end());
     return l;
@@ -70,15 +71,42 @@ class RealFiles : public testing::TestWithParam<std::string> {};
 TEST_P(RealFiles, EveryNoteComesBackAtItsRescaledTick) {
     const std::string mid = converted(GetParam());
     if (mid.empty()) GTEST_SKIP() << "could not convert " << GetParam();
-    const Lines expected = noteLinesOfMido(mid);
+    // A tune that starts with a pickup is imported with a lead-in before it: every tick moves by it.
+    const int lead = ImportSmfFile(mid, TSmfImportOptions{}, nullptr).report.leadIn;
+    Lines expected;
+    for (const std::string& line : noteLinesOfMido(mid)) {
+        const auto sp = line.find(' ');
+        expected.push_back(std::to_string(std::stoll(line.substr(0, sp)) + lead) + line.substr(sp));
+    }
+    std::sort(expected.begin(), expected.end());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(noteLinesOfQvplay(mid), expected);
     std::printf("%s: %zu notes\n", GetParam().c_str(), expected.size());
 }
 
+// Every sequencer track turned into chord-tone (or scale-tone) phrases, the song saved and read
+// back: it plays the notes the file plays, note-ons and note-offs at the same ticks (a degree phrase
+// whose rows the reader would drop loses notes on reopening).
+TEST_P(RealFiles, DegreeConversionOfEveryTrackKeepsEveryNoteThroughTheSongFile) {
+    const std::string mid = converted(GetParam());
+    if (mid.empty()) GTEST_SKIP() << "could not convert " << GetParam();
+    const TSmfImportResult listed = ImportSmfFile(mid, TSmfImportOptions{}, nullptr);
+    ASSERT_TRUE(listed.song);
+    std::string tracks;
+    for (int i = 0; i < listed.song->getSequencerTrackCount(); ++i) tracks += (i ? "," : "") + std::to_string(i);
+    const std::string saved = dir() + GetParam() + "_degrees.QVSong";
+    for (const char* mode : {"chord", "scale"}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = RunQvplay("'" + mid + "' --degrees " + tracks + " --degree-mode " + mode + " --export '" + saved + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("度数に変換しました"), std::string::npos) << r.err;
+        EXPECT_EQ(noteLinesOfQvplay(saved, true), noteLinesOfQvplay(mid, true));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tunes, RealFiles,
-                         testing::Values("abc:coleraine", "abc:demo", "abc:dergasn", "abc:baym_rebin", "Reunion.mscz",
-                                         "Unclaimed_Gift.mscx"),
+                         testing::Values("abc:coleraine", "abc:demo", "abc:dergasn", "abc:baym_rebin", "abc:araber",
+                                         "Reunion.mscz", "Unclaimed_Gift.mscx", "Brassed_Up.mscx"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

@@ -29,6 +29,7 @@
 #include "song/Tsong.h"
 #include "accompany.h"
 #include "musicxml.h"
+#include "chords.h"
 #include "playlist.h"
 #include "render.h"
 #include "smf.h"
@@ -52,6 +53,7 @@ const char* const kUsage =
     "       qvplay FILE.mid [--harmony|--no-harmony] [--chords beat|half|measure]\n"
     "                       [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
     "       qvplay FILE.musicxml|FILE.mxl [--degrees TRACK,... [--degree-mode chord|scale]] ...\n"
+    "       qvplay FILE.mid|SONG [--set-chords \"1:Am7 2:D7 ...\"] [--harmonize [--vocabulary simple|jazz]] ...\n"
     "\n"
     "  FILE          a phrase file (.QVPhrase, .QVRhythm, .QVSequence), a song file (.QVSong),\n"
     "                a MIDI file (.mid) or a MusicXML score (.musicxml, .xml, compressed .mxl)\n"
@@ -75,6 +77,9 @@ const char* const kUsage =
     "  --styles      list the style library\n"
     "  --save-style OUT  make a style of the MIDI file's first measures (default 4) and write it;\n"
     "                --style-chords gives the file's chords, one a measure, instead of reading them\n"
+    "  --set-chords TEXT  place chord symbols: MEASURE:CHORD or MEASURE.BEAT:CHORD, from 1\n"
+    "  --harmonize   replace the chord row with a progression suggested for the notes (at --chords)\n"
+    "  --vocabulary simple|jazz  the suggestion's chords: triads and 7 (default), or with sevenths\n"
     "  --all-tracks  play, print or render muted tracks too (and not only the soloed ones)\n";
 
 struct Options {
@@ -97,6 +102,9 @@ struct Options {
     std::optional<std::string> accompany, sections, saveStyle, styleChords;
     int styleMeasures = 4;
     bool styles = false;
+    std::optional<std::string> setChords;
+    bool harmonize = false;
+    std::optional<TChordVocabulary> vocabulary;
 };
 
 enum ExitCode { kOk = 0, kFailed = 1, kBadUsage = 2 };
@@ -188,6 +196,15 @@ int parseOptions(int argc, char** argv, Options* o) {
             o->styleChords = v;
         } else if (arg == "--styles") {
             o->styles = true;
+        } else if (arg == "--set-chords") {
+            const char* v = value();
+            if (!v) return usageError("--set-chords needs chords such as \"1:Am7 2:D7\"");
+            o->setChords = v;
+        } else if (arg == "--harmonize") {
+            o->harmonize = true;
+        } else if (arg == "--vocabulary") {
+            const char* v = value();
+            if (!v || !(o->vocabulary = ChordVocabularyOf(v))) return usageError("--vocabulary needs simple or jazz");
         } else if (arg == "--all-tracks") {
             o->allTracks = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -297,6 +314,14 @@ int run(int argc, char** argv) {
         } else if (!OpenSongReporting(session, o.file)) {
             return StopSignal() ? StopExitCode() : kFailed;
         }
+        if (o.setChords) {
+            if (const std::string why = SetChordsFromText(session, *o.setChords); !why.empty()) {
+                std::fprintf(stderr, "qvplay: %s\n", why.c_str());
+                return kFailed;
+            }
+        }
+        if (o.harmonize)
+            HarmonizeSong(session, o.chords.value_or(TChordResolution::Beat), o.vocabulary.value_or(TChordVocabulary::Simple));
         if (o.accompany && !AccompanyReporting(session, *o.accompany, o.sections)) return kFailed;
         TSongRunOptions run;
         run.play = {o.from, o.out, o.dump, o.events, o.smfPath, o.allTracks};
