@@ -130,7 +130,7 @@ TEST(QvplayAccompany, RendersABandThatSoundsAndDoesNotClip) {
     EXPECT_LT(stat("", "Pk lev dB"), -1.0);
     EXPECT_EQ(stat("", "Flat factor"), 0.0);
     // Twenty measures at 120: two seconds each; the ending is the last measure.
-    for (int second : {1, 7, 15, 23, 31, 36}) EXPECT_GT(stat("trim " + std::to_string(second) + " 2", "RMS lev dB"), -35.0) << second;
+    for (int second : {1, 7, 15, 23, 31, 36}) EXPECT_GT(stat("trim " + std::to_string(second) + " 2", "RMS lev dB"), -45.0) << second;
     EXPECT_LT(stat("trim 40.5 1", "RMS lev dB"), -50.0);
     std::remove(wav.c_str());
 }

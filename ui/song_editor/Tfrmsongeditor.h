@@ -217,7 +217,7 @@ public:
     // Cancel in the dialog. Answers whether the song was replaced.
     bool ImportSmfSong(const std::string& path);
     QAction* MitSmfImport = nullptr;
-    // "MusicXMLインポート(&X)...": a score in place of the song the same way; its chord symbols and
+    // "MusicXMLインポート(&U)...": a score in place of the song the same way; its chord symbols and
     // keys are the chord and scale rows, so the dialog offers only the degree conversion.
     void MitMusicXmlImportClick();
     bool ImportScoreSong(const std::string& path);

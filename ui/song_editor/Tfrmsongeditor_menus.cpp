@@ -52,7 +52,7 @@ void TFrmSongEditor::BuildFileMenu() {
     MitNew = AddItem(MitFile, "MitNew", QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
     MitOpen = AddItem(MitFile, "MitOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     MitSmfImport = AddItem(MitFile, "MitSmfImport", QStringLiteral("SMFインポート(&I)..."));
-    MitMusicXmlImport = AddItem(MitFile, "MitMusicXmlImport", QStringLiteral("MusicXMLインポート(&X)..."));
+    MitMusicXmlImport = AddItem(MitFile, "MitMusicXmlImport", QStringLiteral("MusicXMLインポート(&U)..."));
     MitSave = AddItem(MitFile, "MitSave", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
     MitSaveAs = AddItem(MitFile, "MitSaveAs", QStringLiteral("名前を付けて保存(&A)..."));
     MitFile->addSeparator();

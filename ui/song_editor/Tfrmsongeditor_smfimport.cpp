@@ -1,6 +1,10 @@
 // The song editor's imports: a Standard MIDI File or a MusicXML score in place of the song, with the
 // analysis the person chooses (the scale and chord rows read from the notes, tracks turned into
 // degrees; a score brings its own chords and keys).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
 #include "exchange/Tmusicxmlimport.h"
 #include "exchange/Tsmfimport.h"
 #include "song/Tsongfile.h"
