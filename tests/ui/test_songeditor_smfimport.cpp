@@ -19,6 +19,7 @@
 
 #include "ScriptedDialogs.h"
 #include "SongBuilder.h"
+#include "exchange/Tmusicxml.h"
 #include "exchange/Tsmfimport.h"
 #include "exchange/Tsmfwriter.h"
 #include "model/Globalvalue.h"
@@ -349,4 +350,37 @@ TEST_F(SmfImportTest, ATrackWithNothingToConvertSaysSo) {
     EXPECT_EQ(dialogs.Messages().back(), std::make_pair(std::string("度数で表せる小節がありません。"), std::string("クインタバード")));
     EXPECT_EQ(Song2Text(Song()), imported);
     EXPECT_EQ(editor->Session().History().Count(), 0);
+}
+
+// A score comes in through the File menu as an SMF does, with its own chords: the dialog offers only
+// the conversion, which is one undoable step.
+TEST_F(SmfImportTest, AScoreComesInWithItsChordsAndTheConversionUndoes) {
+    TSongReadResult read = ReadSongFile(std::string(QV_SOURCE_DIR) + "/examples/Sunset.QVSong", nullptr);
+    ASSERT_TRUE(read.song);
+    const std::string score = Write("sunset.musicxml", "");
+    ASSERT_FALSE(WriteSongMusicXml(score, *read.song));
+
+    dialogs.AnswerFile(score);
+    dialogs.RunWindow([](QDialog& window) {
+        auto& form = dynamic_cast<TFrmSmfImport&>(window);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("MusicXMLインポート"));
+        EXPECT_FALSE(form.ChkHarmony->isEnabled());
+        EXPECT_FALSE(form.CmbChords->isEnabled());
+        ASSERT_GE(form.LstTracks->count(), 1);
+        form.LstTracks->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(form.BtnOK, Qt::LeftButton);
+    });
+    dialogs.Answer(TModalResult::Ok);  // the report
+    editor->MitMusicXmlImport->trigger();
+    EXPECT_EQ(Caption(), kUnsavedCaption);
+    EXPECT_EQ(editor->Session().Path(), "");
+    // The chord row is the score's, step by step.
+    for (int step = 0; step < read.song->getTotalEighths(); step += 8) {
+        EXPECT_EQ(Song().getChordInForce(step).getDisplayText(), read.song->getChordInForce(step).getDisplayText()) << step;
+    }
+    ASSERT_EQ(editor->Session().History().Count(), 1);
+    const std::string converted = Song2Text(Song());
+    editor->MitUndo->trigger();
+    EXPECT_NE(Song2Text(Song()), converted);
+    EXPECT_EQ(editor->Session().History().Count(), 1);  // undone, still there to redo
 }
