@@ -13,13 +13,13 @@
 #include "exchange/Tmusicxmlinstruments.h"
 #include "exchange/Tmusicxmllayout.h"
 #include "exchange/Tsmfimport.h"
+#include "model/Tmidilimits.h"
 #include "platform/Tatomicfile.h"
 #include "play/Tsongevents.h"
 #include "song/Tsong.h"
 
 namespace {
 
-constexpr int kDrumChannel = 9;
 constexpr std::array<const char*, 7> kSteps = {"C", "D", "E", "F", "G", "A", "B"};
 constexpr std::array<const char*, 8> kTypes = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th", "128th"};
 

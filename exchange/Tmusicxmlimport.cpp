@@ -17,6 +17,7 @@
 #include "exchange/Tmusicxmlharmony.h"
 #include "model/Globalvalue.h"
 #include "model/Tchord.h"
+#include "model/Tmidilimits.h"
 #include "model/Tscale.h"
 #include "platform/Tboundedfile.h"
 #include "platform/Tsjis.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kDrumChannel = 9;
 constexpr int kMaxPlayedMeasures = 100'000;
 constexpr int kMaxRepeatTimes = 16;
 constexpr int64_t kMaxDivisionsProduct = 1 << 20;  // the common time unit, ticks per quarter note

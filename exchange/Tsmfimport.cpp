@@ -8,6 +8,7 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tmeasure.h"
+#include "model/Tmidilimits.h"
 #include "model/Tqverr.h"
 #include "model/Ttonelookup.h"
 #include "platform/Tsjis.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kMinTempo = 30;
-constexpr int kMaxTempo = 280;
 constexpr int kMinMeasures = 8;
 const std::string kUnnamedTrack = "トラック";
 
@@ -486,7 +485,7 @@ private:
             if (us == 0) continue;
             const int64_t at = q_(m->tick);
             if (at >= songEnd_) continue;
-            const int bpm = std::clamp(static_cast<int>(std::lround(60'000'000.0 / us)), kMinTempo, kMaxTempo);
+            const int bpm = std::clamp(static_cast<int>(std::lround(60'000'000.0 / us)), kTempoMin, kTempoMax);
             if (!tempos.empty() && tempos.back().first == at) tempos.back().second = static_cast<int16_t>(bpm);
             else tempos.push_back({static_cast<int32_t>(at), static_cast<int16_t>(bpm)});
         }

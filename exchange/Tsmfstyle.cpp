@@ -9,6 +9,7 @@
 
 #include "exchange/Tsmfimport.h"
 #include "model/Globalvalue.h"
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "song/Tcmddegree.h"
@@ -17,7 +18,7 @@
 namespace {
 
 TStyleRole preferredRole(int channel, int program) {
-    if (channel == 9) return TStyleRole::Drums;
+    if (channel == kDrumChannel) return TStyleRole::Drums;
     if (program >= 32 && program <= 39) return TStyleRole::Bass;
     if ((program >= 0 && program <= 7) || (program >= 16 && program <= 23)) return TStyleRole::Chords;
     if (program >= 24 && program <= 31) return TStyleRole::Guitar;
@@ -142,7 +143,7 @@ TSmfStyleResult StyleFromSmfFile(const std::string& path, int measures, const TT
         const TSequencerTrack& t = *song.getSequencerTrack(i);
         const TPhrase& src = *t.GetPhrase();
         const std::string label = t.GetName().empty() ? "トラック" + std::to_string(i + 1) : t.GetName();
-        if (t.GetChannel() == 9 && style->Part(TStyleRole::Drums)) continue;  // in the drum phrase already
+        if (t.GetChannel() == kDrumChannel && style->Part(TStyleRole::Drums)) continue;  // in the drum phrase already
         const auto role = freeRole(*style, preferredRole(t.GetChannel(), src.GetProgramNumber()));
         if (!role) {
             r.tracks.push_back(label + ": 役割に空きがありません");
@@ -157,7 +158,7 @@ TSmfStyleResult StyleFromSmfFile(const std::string& path, int measures, const TT
             int dropped = 0;
             TNoteTrack drums;
             for (int j = i; j < song.getSequencerTrackCount(); ++j)
-                if (song.getSequencerTrack(j)->GetChannel() == 9)
+                if (song.getSequencerTrack(j)->GetChannel() == kDrumChannel)
                     for (const TNote& n : song.getSequencerTrack(j)->GetPhrase()->GetNoteTrack()) drums.Add(n);
             drums.Sort();
             for (const TNote& n : drums) {

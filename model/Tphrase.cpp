@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/Globalvalue.h"
+#include "model/Tmidilimits.h"
 #include "model/Tqverr.h"
 #include "platform/Tutf16.h"
 
@@ -345,7 +346,7 @@ void TPhrase::SetOctave(int8_t octave) {
 }
 
 void TPhrase::SetTempo(int16_t tempo) {
-    if (tempo < 30 || tempo > 280)
+    if (tempo < kTempoMin || tempo > kTempoMax)
         throw TQvErr("TPhrase::SetTempo", 2, "テンポは30～280の範囲で入力して下さい。");
     TestTempo_ = tempo;
 }

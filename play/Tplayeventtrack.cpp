@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
 #include "play/Tmidiout.h"
@@ -50,7 +51,7 @@ int16_t phraseInitialValue(const TPhrase& phrase, int kind) {
 
 void insertEvent(TPlayEventTrack& track, const TPlayEvent& event) { track.insert(event); }
 
-uint8_t playChannel(const TPhrase& phrase) { return phrase.GetType() == TPhrase::TypeRhythm ? 9 : 0; }
+uint8_t playChannel(const TPhrase& phrase) { return phrase.GetType() == TPhrase::TypeRhythm ? kDrumChannel : 0; }
 
 std::optional<uint32_t> playEventMessage(const TPlayEvent& event, uint8_t channel) {
     if (event.kind == TPlayEvent::KindNote) {

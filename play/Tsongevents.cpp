@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "platform/Tmidisink.h"
 #include "play/Tpitch.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int16_t kMinTempo = 30;
-constexpr int16_t kMaxTempo = 280;
 constexpr int64_t kMostReserved = int64_t{1} << 22;  // events (64 MB)
 
 // A phrase's notes after MergeOverlaps, its sounding end and its control-change tracks expanded
@@ -424,7 +423,7 @@ private:
         for (const TCCMoment& m : tempo) {
             if (m.position >= span.end || m.position > lastOffset) break;
             if (m.position < span.start) continue;
-            const int16_t bpm = std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo);
+            const int16_t bpm = std::clamp<int16_t>(m.value, kTempoMin, kTempoMax);
             if (m.position <= S_) {
                 if (!tempoBefore_ || m.position >= startTempoTick_) {
                     tempoBefore_ = true;
@@ -495,7 +494,7 @@ std::vector<TTempoChange> songTempoMap(const TSong& song) {
         if (!phrase) continue;
         for (const TCCMoment& m : phrase->GetCCTrack(CCKindTempo).Expand(end)) {
             if (m.position >= end) break;
-            moments.emplace_back(std::max(m.position, 0), std::clamp<int16_t>(m.value, kMinTempo, kMaxTempo));
+            moments.emplace_back(std::max(m.position, 0), std::clamp<int16_t>(m.value, kTempoMin, kTempoMax));
         }
     }
     std::stable_sort(moments.begin(), moments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

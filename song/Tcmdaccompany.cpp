@@ -8,6 +8,7 @@
 
 #include "model/Globalvalue.h"
 #include "model/Tmeasure.h"
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
@@ -246,7 +247,7 @@ TCmdAccompany::TCmdAccompany(TSong* song, const TStyle& style, int firstMeasure,
     auto channelFor = [&](const TStylePart& part) -> uint8_t {
         if (part.role == TStyleRole::Drums || !usedChannels.count(part.channel)) return part.channel;
         for (int ch = 0; ch < 16; ++ch)
-            if (ch != 9 && !usedChannels.count(ch)) return static_cast<uint8_t>(ch);
+            if (ch != kDrumChannel && !usedChannels.count(ch)) return static_cast<uint8_t>(ch);
         return part.channel;
     };
     struct TRolePlan {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Globalvalue.h"
+#include "model/Tmidilimits.h"
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
 #include "song/Tsongrange.h"
@@ -146,7 +147,7 @@ std::string TrackKindName(TTrackKind kind)
     return std::string();
 }
 
-int DefaultTrackChannel(TTrackKind kind) { return kind == TTrackKind::Rhythm ? 9 : 0; }
+int DefaultTrackChannel(TTrackKind kind) { return kind == TTrackKind::Rhythm ? kDrumChannel : 0; }
 
 int FreeTrackChannel(const TSong& song, TTrackKind kind)
 {
@@ -154,9 +155,9 @@ int FreeTrackChannel(const TSong& song, TTrackKind kind)
     for (const TTrackKind k : {TTrackKind::Sequencer, TTrackKind::Arranger, TTrackKind::Rhythm}) {
         for (int i = 0; i < song.getTrackCount(k); ++i) used[song.getTrack(k, i)->GetChannel() & 0x0F] = true;
     }
-    if (kind == TTrackKind::Rhythm && !used[9]) return 9;
+    if (kind == TTrackKind::Rhythm && !used[kDrumChannel]) return kDrumChannel;
     for (int ch = 0; ch < 16; ++ch) {
-        if (ch != 9 && !used[static_cast<size_t>(ch)]) return ch;
+        if (ch != kDrumChannel && !used[static_cast<size_t>(ch)]) return ch;
     }
     return used[9] ? DefaultTrackChannel(kind) : 9;
 }

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "model/Tccmoment.h"
+#include "model/Tmidilimits.h"
 #include "song/Tcommand.h"
 
 class TSequencerTrack;
 class TSong;
 
-inline constexpr int kTempoMin = 30;
-inline constexpr int kTempoMax = 280;
 inline constexpr int kTempoDefault = 120;
 
 // The tempo in force at a tick: the last value the sequencer tracks' tempo moments (ramps at

@@ -22,10 +22,9 @@
 #include <string_view>
 #include <vector>
 
-class TSong;
+#include "model/Tmidilimits.h"
 
-// The General MIDI drum channel: its tracks take no part in the harmony.
-inline constexpr int kDrumChannel = 9;
+class TSong;
 
 enum class TChordResolution { Beat, Half, Measure };
 

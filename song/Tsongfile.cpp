@@ -9,6 +9,7 @@
 
 #include "model/Tfileheader.h"
 #include "model/Globalvalue.h"
+#include "model/Tmidilimits.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
 #include "platform/Tboundedfile.h"
@@ -461,7 +462,7 @@ void MakeNewSong(TSong& song) {
     }
     auto drums = std::make_unique<TRhythmTrack>(&song);
     drums->SetName("ドラム");
-    drums->SetChannel(9);
+    drums->SetChannel(kDrumChannel);
     song.addRhythmTrack(std::move(drums));
     song.getSequencerTrack(0)->GetPhrase()->SetModified(false);
     song.SetModified(false);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/Globalvalue.h"
+#include "model/Tmidilimits.h"
 #include "model/Tphrasetext.h"
 #include "model/Tqverr.h"
 #include "song/Tcmdstructure.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kDrumChannel = 9;
 constexpr const char* kRowNames[] = {"Text", "Scale", "Chord", "Sequencer", "Arranger", "Rhythm"};
 
 bool IsTrackRow(TRangeRowKind kind) { return kind >= TRangeRowKind::Sequencer; }

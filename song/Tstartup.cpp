@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/Myrandom.h"
+#include "model/Tmidilimits.h"
 #include "song/Tsong.h"
 
 namespace {
@@ -39,7 +40,7 @@ void AddArrangerTrack(TSong& song, TMyRandom& rnd, const char* name, uint8_t cha
 void AddRhythmTrack(TSong& song, TMyRandom& rnd, const char* name)
 {
     auto track = std::make_unique<TRhythmTrack>(&song);
-    track->SetChannel(9);
+    track->SetChannel(kDrumChannel);
     track->SetName(name);
     TRhythmTrack* added = song.addRhythmTrack(std::move(track));
     const int length = song.getTotalEighths();

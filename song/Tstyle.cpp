@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/Tfileheader.h"
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "model/Tphrasetext.h"
 #include "platform/Tatomicfile.h"
@@ -148,7 +149,7 @@ private:
         }
         if (key == "Tempo" && n == 4) {
             const auto t = number(it[1]), lo = number(it[2]), hi = number(it[3]);
-            if (!t || !lo || !hi || *lo < 30 || *hi > 280 || *lo > *t || *t > *hi) return false;
+            if (!t || !lo || !hi || *lo < kTempoMin || *hi > kTempoMax || *lo > *t || *t > *hi) return false;
             style_->tempo = static_cast<int16_t>(*t);
             style_->tempoMin = static_cast<int16_t>(*lo);
             style_->tempoMax = static_cast<int16_t>(*hi);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/Tmidilimits.h"
 #include "ui/phrase_editor/roll/Tperolltimeaxis.h"
 
 int TCCValueAxis::ValueToY(int value) const {
@@ -41,7 +42,7 @@ TCCValueAxis CCValueAxis(int kind) {
         // Five tempo units to two pixels over the zero line of expression: the bars read as
         // tempos, and every grid line is a round tempo (20, 40, ... 280).
         s.zero = 127, s.upper = 112, s.lower = 0, s.middle = 48, s.grid = 8;
-        s.maximum = 280, s.minimum = 30, s.keyStep = 20;
+        s.maximum = kTempoMax, s.minimum = kTempoMin, s.keyStep = 20;
         s.maxLabel = "280", s.middleLabel = "120", s.minLabel = "0";
         break;
     default:

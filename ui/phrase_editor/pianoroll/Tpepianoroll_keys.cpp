@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
@@ -207,7 +208,7 @@ void TPEPianoRoll::Audition() {
     uint8_t channel = 0;
     switch (phrase.GetType()) {
         case TPhrase::TypeRhythm:
-            channel = 9;
+            channel = kDrumChannel;
             if (row >= 0 && row < TRhythmSet::Count) note = phrase.GetRhythmTones().getTone(row).noteNumber;
             break;
         case TPhrase::TypeSequence:
