@@ -184,7 +184,7 @@ TEST_F(PhraseEditorTest, MenuItemsHaveTheirCaptionsShortcutsAndTags) {
         {"MitPaste", "貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V), 0},
         {"MitSelectAll", "全てを選択(&L)", QKeySequence(Qt::CTRL | Qt::Key_A), 0},
         {"MitPlayFromStart", "最初から(&S)", QKeySequence(Qt::CTRL | Qt::Key_P), 0},
-        {"MitPlayFromCursor", "ｷｰｶｰｿﾙの拍から(&K)", QKeySequence(Qt::CTRL | Qt::Key_L), 0},
+        {"MitPlayFromCursor", "キーカーソルの拍から(&K)", QKeySequence(Qt::CTRL | Qt::Key_L), 0},
         {"MitPropertyVisible", "プロパティ領域(&P)", {}, 0},
         {"MitCCVisible", "ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞ領域(&C)", {}, 0},
         {"MitVZoomL", "大(&L)", {}, 3},

@@ -200,7 +200,7 @@ TEST_F(SongPlayTest, PlaysTheSongsEventsFromTheStartOrFromTheCursorsBeat) {
     };
     const TCase cases[] = {
         {"最初から", &TFrmSongEditor::MitPlayFromStart, QKeySequence(Qt::CTRL | Qt::Key_P), 0, 0, "演奏中 [001:01:00]"},
-        {"ｷｰｶｰｿﾙの拍から", &TFrmSongEditor::MitPlayFromCursor, QKeySequence(Qt::CTRL | Qt::Key_L), 5, 96,
+        {"キーカーソルの拍から", &TFrmSongEditor::MitPlayFromCursor, QKeySequence(Qt::CTRL | Qt::Key_L), 5, 96,
          "演奏中 [001:03:00]"},
     };
     for (const TCase& c : cases) {

@@ -121,7 +121,7 @@ void TFrmPhraseEditor::BuildMenus() {
     MitTestPlay->setObjectName("MitTestPlay");
     MitPlayFromStart = AddItem(MitTestPlay, "MitPlayFromStart", QStringLiteral("最初から(&S)"), 0,
                                QKeySequence(Qt::CTRL | Qt::Key_P));
-    MitPlayFromCursor = AddItem(MitTestPlay, "MitPlayFromCursor", QStringLiteral("ｷｰｶｰｿﾙの拍から(&K)"), 0,
+    MitPlayFromCursor = AddItem(MitTestPlay, "MitPlayFromCursor", QStringLiteral("キーカーソルの拍から(&K)"), 0,
                                 QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(MitTestPlay, &QMenu::aboutToShow, this, &TFrmPhraseEditor::MenuOpened);
     connect(MitPlayFromStart, &QAction::triggered, this, &TFrmPhraseEditor::MitPlayFromStartClick);

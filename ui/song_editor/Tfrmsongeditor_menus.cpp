@@ -104,7 +104,7 @@ void TFrmSongEditor::BuildMenus() {
     MitTestPlay = AddMenu(MainMenu1, "MitTestPlay", QStringLiteral("テスト演奏(&P)"));
     MitPlayFromStart = AddItem(MitTestPlay, "MitPlayFromStart", QStringLiteral("最初から(&S)"),
                                QKeySequence(Qt::CTRL | Qt::Key_P));
-    MitPlayFromCursor = AddItem(MitTestPlay, "MitPlayFromCursor", QStringLiteral("ｷｰｶｰｿﾙの拍から(&K)"),
+    MitPlayFromCursor = AddItem(MitTestPlay, "MitPlayFromCursor", QStringLiteral("キーカーソルの拍から(&K)"),
                                 QKeySequence(Qt::CTRL | Qt::Key_L));
 
     MitView = AddMenu(MainMenu1, "MitView", QStringLiteral("表示(&V)"));

@@ -118,8 +118,14 @@ bool TFrmSongEditor::RangePaste() {
         if (answer == TModalResult::Cancel) return true;
         grow = answer == TModalResult::Yes;
     }
-    structMenu_->RecordSettled(
-        [&] { return std::make_unique<TCmdRangePaste>(&session_.Song(), *clip, step, anchor, grow); });
+    // What the paste could not place, and the tracks it added, are said once.
+    std::string notice;
+    const bool recorded = structMenu_->RecordSettled([&] {
+        auto command = std::make_unique<TCmdRangePaste>(&session_.Song(), *clip, step, anchor, grow);
+        notice = command->Notice();
+        return command;
+    });
+    if (recorded && !notice.empty()) dialogs_.MessageBox(notice, kCaption, TMsgButtons::Ok);
     grid_->KeepCursorValid();
     UpdateCaption();
     UpdateView();
@@ -148,13 +154,15 @@ void TFrmSongEditor::MitTransposeClick() {
             continue;
         }
         if (semitones == 0) return;
-        std::string copied;
+        // The copies it made, and the chord- and scale-tone phrases it left alone and why.
+        std::string notice;
         const bool recorded = structMenu_->RecordSettled([&] {
             auto command = std::make_unique<TCmdTranspose>(&session_.Song(), range, semitones);
-            copied = command->CopiedNotice();
+            notice = command->CopiedNotice();
+            if (!command->LeftAloneNotice().empty()) notice += (notice.empty() ? "" : "\n") + command->LeftAloneNotice();
             return command;
         });
-        if (recorded && !copied.empty()) dialogs_.MessageBox(copied, kCaption, TMsgButtons::Ok);
+        if (recorded && !notice.empty()) dialogs_.MessageBox(notice, kCaption, TMsgButtons::Ok);
         UpdateCaption();
         UpdateView();
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// Song play in the song editor: "最初から(&S)", "ｷｰｶｰｿﾙの拍から(&K)" and loop play play the song
+// Song play in the song editor: "最初から(&S)", "キーカーソルの拍から(&K)" and loop play play the song
 // in the test-play window while the grid shows the play position as a vertical line and scrolls
 // to keep it in view.
 #include <optional>

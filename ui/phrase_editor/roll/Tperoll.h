@@ -30,7 +30,7 @@ public:
     virtual void DragMove(int x, int y, TShiftState shift) = 0;
     virtual void DragRelease(TShiftState shift) = 0;
 
-    // "ｷｰｶｰｿﾙの拍から(&K)": test play from the key cursor's beat.
+    // "キーカーソルの拍から(&K)": test play from the key cursor's beat.
     virtual void PlayFromCursor() = 0;
     // The key cursor's tick in the phrase.
     virtual int CursorTick() const = 0;
