@@ -127,5 +127,5 @@ std::string ChordSymbolText(const TChordSymbol& chord, const TScaleScene* key) {
 
 std::string ChordSymbolText(const TChordScene& chord, const TScaleScene* key) {
     const uint8_t id = chord.getID() < kTableChords ? chord.getID() : (chord.getID() == 24 ? 12 : 13);
-    return ChordSymbolText(TChordSymbol{id, chord.getRootID(), chord.getShift()}, key);
+    return ChordSymbolText(TChordSymbol{id, static_cast<uint8_t>(chord.getRootID()), static_cast<int8_t>(chord.getShift())}, key);
 }
