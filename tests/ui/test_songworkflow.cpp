@@ -275,6 +275,20 @@ TEST_F(SongWorkTest, LoopPlayRepeatsTheCursorsMeasure) {
     EXPECT_FALSE(midi->TickCountRunning());
 }
 
+TEST_F(SongWorkTest, LoopPlayRepeatsTheMeasuresOfTheRange) {
+    // The arranger phrase starts in the third measure; the range runs from the second measure into
+    // the third with the cursor back in the second: both measures loop, so the phrase sounds.
+    Song().getArrangerTrack(0)->SetScene(16, std::make_unique<TArrangeScene>(0));
+    Song().getSequencerTrack(0)->GetPhrase()->GetCCTrack(CCKindTempo).Add(TCCMoment(0, 0, 280, false, 12, 0, 1));
+    Grid().PlaceCursor(kSEKindArranger, 0, 17);
+    for (int i = 0; i < 7; ++i) Grid().ExtendRange(&TSEPaneBase::CursorLeft);
+    ASSERT_EQ(Grid().GetCursorStep(), 10);
+    ASSERT_FALSE(Grid().SelectedRange().Empty());
+    Play(editor->MitPlayLoop, [this] { return NoteOnsOn(1) >= 2; });
+    EXPECT_GE(NoteOnsOn(1), 2u);
+    EXPECT_FALSE(midi->TickCountRunning());
+}
+
 TEST_F(SongWorkTest, APhraseEditorHearsItsPhraseInTheSong) {
     // The start-up phrase editor shows the song's old phrase 0: a fresh editor opens the new one.
     ASSERT_TRUE(editor->AskPhraseEditors());

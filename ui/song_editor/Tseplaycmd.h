@@ -24,7 +24,8 @@ public:
     void MitPlayFromStartClick();
     // From the first tick of the beat that holds the grid cursor's step.
     void MitPlayFromCursorClick();
-    // "範囲をループ演奏(&R)": loops the measure that holds the grid cursor's step.
+    // "範囲をループ演奏(&R)": loops the whole measures that cover the grid's range, or the measure
+    // that holds the cursor's step when there is no range.
     void MitPlayLoopClick();
     // Plays [startTick, endTick) over and over until stopped; an empty range plays nothing.
     void PlayLoop(int startTick, int endTick);
