@@ -119,6 +119,10 @@ TSmfPreview TSongSession::ReadSmf(const std::string& path, const TSmfLimits& lim
     options.harmony = false;
     options.limits = limits;
     const TSmfImportResult listed = ImportSmfParsed(*file, options, tones_.get());
+    if (!listed.song) {
+        preview.error = listed.error.value_or(TSongFileNotice{"", SongFileErrorCaption});
+        return preview;
+    }
     preview.tracks = SmfImportTracks(*listed.song);
     preview.file = std::move(file);
     return preview;
@@ -134,6 +138,11 @@ TSessionImport TSongSession::Import(const TSmfPreview& preview, const TSmfImport
     options.harmony = choice.harmony;
     options.chords = choice.chords;
     TSmfImportResult built = ImportSmfParsed(*preview.file, options, tones_.get());
+    if (!built.song) {
+        TSessionImport result;
+        result.error = built.error.value_or(TSongFileNotice{"", SongFileErrorCaption});
+        return result;
+    }
     return TakeImported(*built.song, built.ReportNotice() ? built.report.Text() : std::string(), choice);
 }
 
