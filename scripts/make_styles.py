@@ -40,10 +40,10 @@ def grid_notes(pattern, cell, rows_or_row, length=None, vel_scale=1.0):
     return notes
 
 
-def line_notes(spec, cell):
+def line_notes(text, cell):
     """A melodic line: space-separated tokens ROW[:CELLS][!|'|,] (a rest is '-:CELLS')."""
     notes, at = [], 0
-    for tok in spec.split():
+    for tok in text.split():
         vel = 96
         if "!" in tok:
             vel, tok = 116, tok.replace("!", "")
@@ -52,7 +52,7 @@ def line_notes(spec, cell):
         row, _, n = tok.partition(":")
         n = int(n) if n else 1
         if row != "-":
-            assert int(row) >= 0, "rows count up from 0: " + spec
+            assert int(row) >= 0, "rows count up from 0: " + text
             notes.append((at * cell, int(row), n * cell - 2, vel))
         at += n
     return notes
@@ -125,14 +125,14 @@ def pitched_set(style, role, label, octave, cell, a, b, intro, ending, fill_a=No
                 div=False, half=True, measure_cells=16, grid=True):
     """One pitched role: A, B, fills, intro, ending and the half-measure variants.
     Each of a, b, ... is (grid pattern, rows, measures) or (line, measures)."""
-    def make(tag, spec, loop=True):
-        if spec is None:
+    def make(tag, part, loop=True):
+        if part is None:
             return None
-        if len(spec) == 3:
-            pattern, rows, measures = spec
+        if len(part) == 3:
+            pattern, rows, measures = part
             notes = grid_notes(pattern, cell, rows)
         else:
-            line, measures = spec
+            line, measures = part
             notes = line_notes(line, cell)
         return Phrase("%s %s" % (label, tag), notes, measures, octave=octave, loop=loop, div=div)
 

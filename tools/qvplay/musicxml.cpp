@@ -7,6 +7,7 @@
 #include "model/Tqverr.h"
 #include "session/Tsongsession.h"
 #include "song/Tsong.h"
+#include "smf.h"
 #include "stop.h"
 
 int WriteMusicXmlReporting(const TSong& song, const std::string& out) {
@@ -30,13 +31,7 @@ bool ImportMusicXmlReporting(TSongSession& session, const std::string& file, con
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), preview.error->text.c_str());
         return false;
     }
-    for (const int track : choice.degreeTracks) {
-        if (track >= static_cast<int>(preview.tracks.size())) {
-            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %zu sequencer tracks (0 to %zu)\n", file.c_str(),
-                         preview.tracks.size(), preview.tracks.empty() ? 0 : preview.tracks.size() - 1);
-            return false;
-        }
-    }
+    if (!DegreeTracksExist(file, preview.tracks, choice)) return false;
     const TSessionImport imported = session.ImportScore(preview, choice);
     if (StopSignal()) return false;
     if (!imported.report.empty()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), imported.report.c_str());

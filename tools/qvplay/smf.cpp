@@ -26,6 +26,17 @@ bool ParseDegreeTracks(const std::string& text, TSmfImportChoice& choice) {
     return true;
 }
 
+bool DegreeTracksExist(const std::string& file, const std::vector<TSmfImportTrack>& tracks, const TSmfImportChoice& choice) {
+    for (const int track : choice.degreeTracks) {
+        if (track >= static_cast<int>(tracks.size())) {
+            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %zu sequencer tracks (0 to %zu)\n", file.c_str(),
+                         tracks.size(), tracks.empty() ? 0 : tracks.size() - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ImportSmfReporting(TSongSession& session, const std::string& file, const TSmfImportChoice& choice) {
     const TSmfPreview preview = session.ReadSmf(file);
     if (StopSignal()) return false;
@@ -33,13 +44,7 @@ bool ImportSmfReporting(TSongSession& session, const std::string& file, const TS
         std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), preview.error->text.c_str());
         return false;
     }
-    for (const int track : choice.degreeTracks) {
-        if (track >= static_cast<int>(preview.tracks.size())) {
-            std::fprintf(stderr, "qvplay: %s: --degrees: the import makes %zu sequencer tracks (0 to %zu)\n", file.c_str(),
-                         preview.tracks.size(), preview.tracks.empty() ? 0 : preview.tracks.size() - 1);
-            return false;
-        }
-    }
+    if (!DegreeTracksExist(file, preview.tracks, choice)) return false;
     const TSessionImport imported = session.Import(preview, choice);
     if (StopSignal()) return false;
     if (!imported.report.empty()) std::fprintf(stderr, "qvplay: %s: %s\n", file.c_str(), imported.report.c_str());
