@@ -1,5 +1,6 @@
 #pragma once
-// The first line of the program's own files, phrase files and song files alike.
+// The first line of the program's own files, phrase files, song files and styles alike, and how
+// their text splits into lines.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,3 +18,18 @@ bool IsFileHeaderLine(const std::string& line);
 // The head of a bounded read that the program's own files pass: a first line of at most
 // `lineMax` bytes (Shift-JIS, a NUL ending its text as in the line reader) that is such a line.
 TFileHead FileHeaderHead(size_t lineMax);
+
+// Calls `line(text, number)` for each line of `text` (CR LF, CR or LF ends one; numbered from 1)
+// until it answers false.
+template <class F>
+void ForEachFileLine(std::string_view text, F&& line) {
+    size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (!line(text.substr(start, end - start), number)) return;
+        start = end;
+        if (start < text.size() && text[start] == '\r') ++start;
+        if (start < text.size() && text[start] == '\n') ++start;
+    }
+}

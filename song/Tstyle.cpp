@@ -345,15 +345,7 @@ std::optional<std::string> WriteStyleFile(const std::string& path, const TStyle&
 
 TStyleReadResult Text2Style(std::string_view text, const TToneLookup* tones) try {
     TStyleParser parser(tones);
-    size_t start = 0;
-    for (int number = 1; start < text.size(); ++number) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        if (!parser.Line(std::string(text.substr(start, end - start)), number)) break;
-        start = end;
-        if (start < text.size() && text[start] == '\r') ++start;
-        if (start < text.size() && text[start] == '\n') ++start;
-    }
+    ForEachFileLine(text, [&parser](std::string_view line, int number) { return parser.Line(std::string(line), number); });
     return parser.Finish();
 } catch (const std::bad_alloc&) {
     TStyleReadResult r;
