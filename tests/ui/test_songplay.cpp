@@ -84,6 +84,37 @@ TEST_F(PlayLineTest, TheLineFollowsTheTickAndTheGridScrollsByMeasures) {
     }
 }
 
+TEST_F(PlayLineTest, LoopPlayTakesTheWholeMeasuresOfTheRangeOrTheCursors) {
+    using Ticks = std::optional<std::pair<int, int>>;
+    struct TCase {
+        const char* what;
+        std::vector<int> measures;  // time-signature ids (0 = 3/4, 1 = 4/4)
+        int from, to;               // the cursor goes to `from`, the range is extended to `to`
+        Ticks ticks;
+    };
+    const TCase cases[] = {
+        {"the cursor's measure", {1, 1, 1, 1}, 10, 10, std::make_pair(192, 384)},
+        {"a range from the third measure back into the second", {1, 1, 1, 1}, 17, 10, std::make_pair(192, 576)},
+        {"a range within one measure", {1, 1, 1, 1}, 9, 14, std::make_pair(192, 384)},
+        {"3/4 then 4/4", {0, 1, 1}, 7, 7, std::make_pair(144, 336)},
+        {"the end cell", {1, 1}, 16, 16, std::nullopt},
+        {"a range onto the end cell", {1, 1}, 12, 16, std::make_pair(192, 384)},
+    };
+    AddTracks(0, 1, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        song.clearMeasures();
+        for (int id : c.measures) song.addMeasure(TMeasure(id));
+        song.Notify();
+        Build();
+        grid.PlaceCursor(kSEKindArranger, 0, c.from);
+        for (int i = c.from; i < c.to; ++i) grid.ExtendRange(&TSEPaneBase::CursorRight);
+        for (int i = c.from; i > c.to; --i) grid.ExtendRange(&TSEPaneBase::CursorLeft);
+        ASSERT_EQ(grid.GetCursorStep(), c.to);
+        EXPECT_EQ(SELoopTicks(grid, song.getMeasureCount()), c.ticks);
+    }
+}
+
 // ---- the song editor ----
 
 TFrmSongEditor::Options QuickOptions() {
@@ -187,9 +218,12 @@ protected:
 }  // namespace
 
 TEST_F(SongPlayTest, PlaysTheSongsEventsFromTheStartOrFromTheCursorsBeat) {
-    Note(*lead, 0, 55, 48);    // over before the cursor's beat
-    Note(*lead, 72, 60, 120);  // sounding at the cursor's beat: starts there
+    // Which notes a play from a tick sends is the session's (test_session); here the two items, their
+    // keys and the play window, with everything the list holds sent and every channel silenced.
+    Note(*lead, 0, 55, 48);
+    Note(*lead, 72, 60, 120);
     Note(*bass, 144, 40, 24);
+    lead->GetCCTrack(CCKindTempo).Add(TCCMoment(0, 0, 280, false, 12, 0, 1));  // short to play
     struct TCase {
         const char* what;
         QAction* TFrmSongEditor::*item;
@@ -215,8 +249,6 @@ TEST_F(SongPlayTest, PlaysTheSongsEventsFromTheStartOrFromTheCursorsBeat) {
         ASSERT_EQ(shown.size(), 1u) << "one play window";
         EXPECT_EQ(shown.front(), QString::fromUtf8(c.firstText));
         EXPECT_EQ(Sent(), Expected(c.startTick));
-        EXPECT_EQ(Count({0x93, 55, 100}), c.startTick == 0 ? 1u : 0u);
-        EXPECT_EQ(Count({0x93, 60, 100}), 1u);
         EXPECT_EQ(Count({0x95, 40, 100}), 1u);
         EXPECT_EQ(Count(AllNotesOff(kLead)), 1u);
         EXPECT_EQ(Count(AllNotesOff(kBass)), 1u);

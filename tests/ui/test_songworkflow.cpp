@@ -263,6 +263,8 @@ TEST_F(SongWorkTest, ScenesAreRemovedByKeysAndTheBlocksPopup) {
     EXPECT_EQ(UndoCaption(), before);
 }
 
+// Which measures a range loops is the grid's (test_songplay); what a loop sends is the session's
+// (test_session). Here the item plays through the window.
 TEST_F(SongWorkTest, LoopPlayRepeatsTheCursorsMeasure) {
     // The arranger phrase sounds once a measure; two turns of the second measure send it twice.
     Song().getArrangerTrack(0)->SetScene(8, std::make_unique<TArrangeScene>(0));
@@ -272,20 +274,6 @@ TEST_F(SongWorkTest, LoopPlayRepeatsTheCursorsMeasure) {
     Play(editor->MitPlayLoop, [this] { return NoteOnsOn(1) >= 2; });
     EXPECT_GE(NoteOnsOn(1), 2u);
     EXPECT_EQ(NoteOnsOn(9), 0u);  // the drums' scene lies before the range
-    EXPECT_FALSE(midi->TickCountRunning());
-}
-
-TEST_F(SongWorkTest, LoopPlayRepeatsTheMeasuresOfTheRange) {
-    // The arranger phrase starts in the third measure; the range runs from the second measure into
-    // the third with the cursor back in the second: both measures loop, so the phrase sounds.
-    Song().getArrangerTrack(0)->SetScene(16, std::make_unique<TArrangeScene>(0));
-    Song().getSequencerTrack(0)->GetPhrase()->GetCCTrack(CCKindTempo).Add(TCCMoment(0, 0, 280, false, 12, 0, 1));
-    Grid().PlaceCursor(kSEKindArranger, 0, 17);
-    for (int i = 0; i < 7; ++i) Grid().ExtendRange(&TSEPaneBase::CursorLeft);
-    ASSERT_EQ(Grid().GetCursorStep(), 10);
-    ASSERT_FALSE(Grid().SelectedRange().Empty());
-    Play(editor->MitPlayLoop, [this] { return NoteOnsOn(1) >= 2; });
-    EXPECT_GE(NoteOnsOn(1), 2u);
     EXPECT_FALSE(midi->TickCountRunning());
 }
 
