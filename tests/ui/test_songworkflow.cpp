@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QStatusBar>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,13 @@ protected:
         for (const TRecordedMsg& m : recorder->Messages()) n += m.bytes.size() == 3 && m.bytes[0] == (0x90 | channel) && m.bytes[2] > 0;
         return n;
     }
+    // Note-ons on the channel in what song play from the start would send (the session's play list).
+    std::size_t PlayedNoteOnsOn(int channel) const {
+        const TPlayList list = session->PlayList({});
+        return std::count_if(list.events.begin(), list.events.end(), [channel](const TTimedMsg& m) {
+            return (m.msg & 0xFF) == (0x90u | channel) && ((m.msg >> 16) & 0x7F) > 0;
+        });
+    }
     // Plays the item, closing the play window once `until` holds (or at once without it).
     void Play(QAction* item, std::function<bool()> until = {}) {
         dialogs.RunWindow([until](QDialog& window) {
@@ -169,6 +177,8 @@ TEST_F(SongWorkTest, TheTempoRowShowsSetsAndRemovesTempoChanges) {
     EXPECT_TRUE(dialogs.Messages().size() == 1u);  // only the range message
 }
 
+// The boxes and keys set the switches; what plays is asked of the session, whose play list song
+// play sends (played through the window in test_songplay).
 TEST_F(SongWorkTest, MuteAndSoloBoxesAndKeysDecideWhatSongPlaySends) {
     // A click on the arranger track's "M" box mutes it.
     Grid().BuildLines();
@@ -182,9 +192,8 @@ TEST_F(SongWorkTest, MuteAndSoloBoxesAndKeysDecideWhatSongPlaySends) {
     EXPECT_TRUE(Song().getArrangerTrack(0)->GetMute());
     EXPECT_EQ(UndoCaption(), "ミュートを元に戻す(&U)");
 
-    Play(editor->MitPlayFromStart);
-    EXPECT_EQ(NoteOnsOn(1), 0u);
-    EXPECT_EQ(NoteOnsOn(9), 1u);
+    EXPECT_EQ(PlayedNoteOnsOn(1), 0u);
+    EXPECT_EQ(PlayedNoteOnsOn(9), 1u);
 
     // S on the rhythm track solos it: only it sends.
     Grid().PlaceCursor(kSEKindRhythm, 0, 0);
@@ -192,11 +201,9 @@ TEST_F(SongWorkTest, MuteAndSoloBoxesAndKeysDecideWhatSongPlaySends) {
     EXPECT_TRUE(Song().getRhythmTrack(0)->GetSolo());
     Song().getArrangerTrack(0)->SetMute(false);
     Song().getSequencerTrack(0)->GetPhrase()->GetNoteTrack().Add(TNote(0, 60, 24, 100, false));
-    recorder->Clear();
-    Play(editor->MitPlayFromStart);
-    EXPECT_EQ(NoteOnsOn(0), 0u);
-    EXPECT_EQ(NoteOnsOn(1), 0u);
-    EXPECT_EQ(NoteOnsOn(9), 1u);
+    EXPECT_EQ(PlayedNoteOnsOn(0), 0u);
+    EXPECT_EQ(PlayedNoteOnsOn(1), 0u);
+    EXPECT_EQ(PlayedNoteOnsOn(9), 1u);
     EXPECT_NE(Song2Text(Song()).find("RhythmTrack \"\",9,0,0\r\nMuteSolo 0,1"), std::string::npos);
 
     // M with the cursor on the sequencer track; undone through the history.
