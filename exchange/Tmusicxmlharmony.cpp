@@ -84,36 +84,6 @@ int chordCost(const TMxPitch& root, int rootPc, uint16_t bits, const TMxKeySig& 
     return cost;
 }
 
-constexpr TMxDegree kNone = {0, 0, ""};
-
-constexpr std::array<TMxChordKind, 26> kKinds = {{
-    {"major-seventh", "M7+5", {TMxDegree{5, 1, "alter"}, kNone}},
-    {"major-seventh", "M7-5", {TMxDegree{5, -1, "alter"}, kNone}},
-    {"major-seventh", "M7sus4", {TMxDegree{3, 0, "subtract"}, TMxDegree{4, 0, "add"}}},
-    {"major-seventh", "M7", {kNone, kNone}},
-    {"augmented-seventh", "7+5", {kNone, kNone}},
-    {"dominant", "7-5", {TMxDegree{5, -1, "alter"}, kNone}},
-    {"dominant", "7sus4", {TMxDegree{3, 0, "subtract"}, TMxDegree{4, 0, "add"}}},
-    {"dominant", "7", {kNone, kNone}},
-    {"major-sixth", "6", {kNone, kNone}},
-    {"augmented", "+5", {kNone, kNone}},
-    {"major", "-5", {TMxDegree{5, -1, "alter"}, kNone}},
-    {"suspended-fourth", "sus4", {kNone, kNone}},
-    {"major", "", {kNone, kNone}},
-    {"minor", "m", {kNone, kNone}},
-    {"minor", "m+5", {TMxDegree{5, 1, "alter"}, kNone}},
-    {"minor-sixth", "m6", {kNone, kNone}},
-    {"minor-seventh", "m7", {kNone, kNone}},
-    {"half-diminished", "m7-5", {kNone, kNone}},
-    {"minor-seventh", "m7+5", {TMxDegree{5, 1, "alter"}, kNone}},
-    {"major-minor", "mM7", {kNone, kNone}},
-    {"major-minor", "mM7-5", {TMxDegree{5, -1, "alter"}, kNone}},
-    {"major-minor", "mM7+5", {TMxDegree{5, 1, "alter"}, kNone}},
-    {"diminished", "dim", {kNone, kNone}},
-    {"diminished-seventh", "dim7", {kNone, kNone}},
-    {"major", "", {kNone, kNone}},   // USER1 holds the major triad
-    {"minor", "m", {kNone, kNone}},  // USER2 holds the minor triad
-}};
 
 }  // namespace
 
@@ -177,8 +147,12 @@ TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord
     return p;
 }
 
-const TMxChordKind& mxChordKind(int chordId) {
-    return kKinds[static_cast<std::size_t>(chordId >= 0 && chordId < 26 ? chordId : 12)];
+TMxChordKind mxChordKind(int chordId) {
+    const int id = chordId >= 0 && chordId < int(kChordKinds.size()) ? chordId : kDefaultChordID;
+    // The user chords are written with the name of the triad they read as.
+    const int named = id == 24 ? 12 : id == 25 ? 13 : id;
+    const TChordKindDef& def = kChordKinds[static_cast<std::size_t>(id)];
+    return {def.kind, kChordTable[static_cast<std::size_t>(named)].name, def.degrees};
 }
 
 int mxChordBass(int root, uint16_t bits, int shift) {

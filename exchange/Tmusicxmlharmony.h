@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/Globalvalue.h"
+
 // A key signature: fifths -6..5 (Gb major / Eb minor for six flats), the mode and its tonic.
 struct TMxKeySig {
     int fifths = 0;
@@ -51,19 +53,15 @@ TMxPitch mxSpell(int midiKey, const TMxKeySig& key, const TMxChordContext& chord
 
 // A chord's MusicXML description: the kind, the kind's text (the chord's name in the table) and
 // up to two degree elements for altered, added or removed tones.
-struct TMxDegree {
-    int value;  // 0: none
-    int alter;
-    const char* type;  // "add", "alter" or "subtract"
-};
+using TMxDegree = TChordDegree;
 struct TMxChordKind {
     const char* kind;
     const char* text;
     std::array<TMxDegree, 2> degrees;
 };
 
-// For a chord id 0..25; the user chords as the chord whose tones they hold (major and minor).
-const TMxChordKind& mxChordKind(int chordId);
+// For a chord id 0..25 (others as the major triad); the user chords as the triads they hold.
+TMxChordKind mxChordKind(int chordId);
 
 // The pitch class of the bass of a chord shifted by `shift` (the shift's chord tone, counting
 // the tones upward from the root, negative from the top), or -1 when the root stays lowest.

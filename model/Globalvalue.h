@@ -71,6 +71,51 @@ inline constexpr std::array<TToneBitsDef, 26> kChordTable = {{
     {"USER2", 0x0089},
 }};
 
+// Each chord's quality as notation names it (the chord kinds of MusicXML), index = chord id, with
+// up to two altered, added or removed degrees where the quality alone does not give the chord.
+// The user chords read as the triads whose tones they start with.
+struct TChordDegree {
+    int value;         // 0: none
+    int alter;         // semitones
+    const char* type;  // "add", "alter" or "subtract"
+};
+struct TChordKindDef {
+    const char* kind;
+    std::array<TChordDegree, 2> degrees;
+};
+inline constexpr TChordDegree kNoDegree = {0, 0, ""};
+inline constexpr TChordDegree kSharpFifth = {5, 1, "alter"};
+inline constexpr TChordDegree kFlatFifth = {5, -1, "alter"};
+inline constexpr std::array<TChordKindDef, 26> kChordKinds = {{
+    {"major-seventh", {kSharpFifth, kNoDegree}},                                         // M7+5
+    {"major-seventh", {kFlatFifth, kNoDegree}},                                          // M7-5
+    {"major-seventh", {TChordDegree{3, 0, "subtract"}, TChordDegree{4, 0, "add"}}},      // M7sus4
+    {"major-seventh", {kNoDegree, kNoDegree}},                                           // M7
+    {"augmented-seventh", {kNoDegree, kNoDegree}},                                       // 7+5
+    {"dominant", {kFlatFifth, kNoDegree}},                                               // 7-5
+    {"dominant", {TChordDegree{3, 0, "subtract"}, TChordDegree{4, 0, "add"}}},           // 7sus4
+    {"dominant", {kNoDegree, kNoDegree}},                                                // 7
+    {"major-sixth", {kNoDegree, kNoDegree}},                                             // 6
+    {"augmented", {kNoDegree, kNoDegree}},                                               // +5
+    {"major", {kFlatFifth, kNoDegree}},                                                  // -5
+    {"suspended-fourth", {kNoDegree, kNoDegree}},                                        // sus4
+    {"major", {kNoDegree, kNoDegree}},                                                   // (major)
+    {"minor", {kNoDegree, kNoDegree}},                                                   // m
+    {"minor", {kSharpFifth, kNoDegree}},                                                 // m+5
+    {"minor-sixth", {kNoDegree, kNoDegree}},                                             // m6
+    {"minor-seventh", {kNoDegree, kNoDegree}},                                           // m7
+    {"half-diminished", {kNoDegree, kNoDegree}},                                         // m7-5
+    {"minor-seventh", {kSharpFifth, kNoDegree}},                                         // m7+5
+    {"major-minor", {kNoDegree, kNoDegree}},                                             // mM7
+    {"major-minor", {kFlatFifth, kNoDegree}},                                            // mM7-5
+    {"major-minor", {kSharpFifth, kNoDegree}},                                           // mM7+5
+    {"diminished", {kNoDegree, kNoDegree}},                                              // dim
+    {"diminished-seventh", {kNoDegree, kNoDegree}},                                      // dim7
+    {"major", {kNoDegree, kNoDegree}},                                                   // USER1
+    {"minor", {kNoDegree, kNoDegree}},                                                   // USER2
+}};
+static_assert(kChordKinds.size() == kChordTable.size());
+
 inline constexpr uint8_t kDefaultScaleID = 0;   // "MAJOR"
 inline constexpr uint8_t kDefaultChordID = 12;  // the major triad
 
