@@ -8,6 +8,7 @@
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "play/Tmidiout.h"
+#include "play/Tpitch.h"
 #include "session/Tsongsession.h"
 #include "ui/phrase_editor/Tpeowner.h"
 #include "ui/phrase_editor/pianoroll/Tpepianoroll.h"
@@ -203,30 +204,14 @@ void TPEPianoRoll::Audition() {
     TMidiOut& midi = editor_.Owner().Session().Port();
     if (!midi.IsOpen()) return;
     const TPhrase& phrase = Phrase();
-    const int row = cursorRow_;
+    const uint8_t channel = phrase.GetType() == TPhrase::TypeRhythm ? kDrumChannel : 0;
+    // The row sounds as test play sounds it. A test scale or chord read from a file may name no
+    // table entry; its row then sounds nothing instead of raising out of the key handler.
     int note = -1;
-    uint8_t channel = 0;
-    switch (phrase.GetType()) {
-        case TPhrase::TypeRhythm:
-            channel = kDrumChannel;
-            if (row >= 0 && row < TRhythmSet::Count) note = phrase.GetRhythmTones().getTone(row).noteNumber;
-            break;
-        case TPhrase::TypeSequence:
-            note = row;
-            break;
-        default:
-            // A test scale or chord read from a file may name no table entry; its row then sounds
-            // nothing instead of raising out of the key handler.
-            try {
-                switch (phrase.GetMode()) {
-                    case TPhrase::ModeScaleTone: note = phrase.GetScaleScene().getNoteNumber(row, phrase.GetOctave()); break;
-                    case TPhrase::ModeChordTone: note = phrase.GetChordScene().getNoteNumber(row, phrase.GetOctave()); break;
-                    default: note = phrase.GetOctave() * 12 + row + 12; break;
-                }
-            } catch (const TQvErr&) {
-                note = -1;
-            }
-            break;
+    try {
+        note = realisePitch(phrase, cursorRow_, phraseTestScene(phrase));
+    } catch (const TQvErr&) {
+        note = -1;
     }
     // A row that names no playable note (an empty rhythm slot, a degree beyond 127) stays silent.
     if (note < 0 || note > 127) return;
