@@ -12,6 +12,7 @@
 #include "model/Tqverr.h"
 #include "song/Tsong.h"
 #include "song/Tsongrange.h"
+#include "song/Tsongstate.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ bool AnyStartsIn(const T& track, int64_t firstTick, int64_t endTick)
                        [&](const auto& e) { return e.position >= firstTick && e.position < endTick; });
 }
 
-template <class T>
-bool AnyStartsFrom(const T& track, int firstTick)
-{
-    return std::any_of(track.begin(), track.end(), [&](const auto& e) { return e.position >= firstTick; });
-}
 
 // Drops the elements starting in [at, at + removed) and moves those after by inserted - removed.
 // The order is kept: what stays before `at` stays before everything that moved.
@@ -286,101 +282,10 @@ std::string TCmdTrkMove::GetName() const { return up_ ? "トラックを上へ�
 
 // ---- measures ----
 
-// The measures, the per-step lists and the sequencer phrases' elements, copied before a splice.
-class TCmdMeasureSplice::Snapshot {
-public:
-    Snapshot(const TSong& song, int fromTick)
-    {
-        for (int i = 0; i < song.getMeasureCount(); ++i) measures_.push_back(song.getMeasure(i));
-        const int steps = song.getStepCount();
-        for (int s = 0; s < steps; ++s) {
-            texts_.push_back(song.getText(s));
-            scales_.push_back(CopyOf(song.getScaleProgress().getSceneAt(s)));
-            chords_.push_back(CopyOf(song.getChordProgress().getSceneAt(s)));
-        }
-        for (int i = 0; i < song.getArrangerTrackCount(); ++i) arrangers_.push_back(IndexesOf(*song.getArrangerTrack(i)));
-        for (int i = 0; i < song.getRhythmTrackCount(); ++i) rhythms_.push_back(IndexesOf(*song.getRhythmTrack(i)));
-        // Only the phrases the splice reaches are kept: those with an element at or after it.
-        for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
-            const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
-            bool reached = AnyStartsFrom(phrase.GetNoteTrack(), fromTick);
-            for (int k = 0; k < TPhrase::CCKindCount; ++k) reached = reached || AnyStartsFrom(phrase.GetCCTrack(k), fromTick);
-            if (!reached) continue;
-            Elements e{i, phrase.GetNoteTrack(), {}};
-            for (int k = 0; k < TPhrase::CCKindCount; ++k) e.ccs[static_cast<size_t>(k)] = phrase.GetCCTrack(k);
-            phrases_.push_back(std::move(e));
-        }
-    }
-
-    void Restore(TSong& song) const
-    {
-        song.clearMeasures();
-        for (const TMeasure& m : measures_) song.addMeasure(m);
-        const int steps = static_cast<int>(texts_.size());
-        song.setLength(steps);
-        for (int s = 0; s < steps; ++s) {
-            const auto i = static_cast<size_t>(s);
-            song.setText(s, texts_[i]);
-            song.setScaleSceneAt(s, CopyOf(scales_[i].get()));
-            song.setChordSceneAt(s, CopyOf(chords_[i].get()));
-        }
-        RestoreScenes<TArrangeScene>(arrangers_, song.getArrangerTrackCount(), [&](int i) { return song.getArrangerTrack(i); });
-        RestoreScenes<TRhythmScene>(rhythms_, song.getRhythmTrackCount(), [&](int i) { return song.getRhythmTrack(i); });
-        for (const Elements& e : phrases_) {
-            TPhrase& phrase = *song.getSequencerTrack(e.track)->GetPhrase();
-            phrase.GetNoteTrack().Assign(e.notes);
-            for (int k = 0; k < TPhrase::CCKindCount; ++k) phrase.GetCCTrack(k).Assign(e.ccs[static_cast<size_t>(k)]);
-        }
-    }
-
-private:
-    struct Elements {
-        int track;
-        TNoteTrack notes;
-        std::array<TCCTrack, TPhrase::CCKindCount> ccs;
-    };
-    using Indexes = std::vector<std::optional<uint8_t>>;  // the phrase index placed at each step
-
-    template <class T>
-    static std::unique_ptr<T> CopyOf(const T* scene)
-    {
-        return scene ? std::make_unique<T>(*scene) : nullptr;
-    }
-
-    template <class TTrack>
-    static Indexes IndexesOf(const TTrack& track)
-    {
-        Indexes indexes;
-        for (int s = 0; s < track.GetStepCount(); ++s) {
-            const auto* scene = track.GetScene(s);
-            indexes.push_back(scene ? std::optional<uint8_t>(scene->GetPhraseIndex()) : std::nullopt);
-        }
-        return indexes;
-    }
-
-    template <class TScene, class TrackAt>
-    static void RestoreScenes(const std::vector<Indexes>& saved, int trackCount, TrackAt trackAt)
-    {
-        for (int i = 0; i < trackCount && i < static_cast<int>(saved.size()); ++i) {
-            auto* track = trackAt(i);
-            const Indexes& indexes = saved[static_cast<size_t>(i)];
-            track->Resize(static_cast<int>(indexes.size()));
-            for (size_t s = 0; s < indexes.size(); ++s)
-                track->SetScene(static_cast<int>(s), indexes[s] ? std::make_unique<TScene>(*indexes[s]) : nullptr);
-        }
-    }
-
-    std::vector<TMeasure> measures_;
-    std::vector<std::optional<std::string>> texts_;
-    std::vector<std::unique_ptr<TScaleScene>> scales_;
-    std::vector<std::unique_ptr<TChordScene>> chords_;
-    std::vector<Indexes> arrangers_, rhythms_;
-    std::vector<Elements> phrases_;
-};
 
 TCmdMeasureSplice::TCmdMeasureSplice(TSong* song, TStepSplice splice)
     : song_(song), at_(splice.at), removed_(splice.removed), inserted_(splice.inserted),
-      before_(std::make_unique<Snapshot>(*song, splice.at * kTicksPerStep))
+      before_(std::make_unique<TSongState>(*song, false, splice.at * kTicksPerStep))
 {
 }
 

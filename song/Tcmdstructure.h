@@ -20,6 +20,7 @@
 #include "song/Tsonginput.h"
 
 class TSong;
+class TSongState;
 
 inline constexpr int kMaxMeasures = 9999;  // a song's measures in all
 
@@ -154,12 +155,10 @@ protected:
     TSong* song_;
 
 private:
+    int at_, removed_, inserted_;
     // The measures, the per-step lists and the elements of the sequencer phrases that the edit
     // reaches, as they were before it.
-    class Snapshot;
-
-    int at_, removed_, inserted_;
-    std::unique_ptr<Snapshot> before_;
+    std::unique_ptr<TSongState> before_;
 };
 
 // Inserts `count` measures of signature `timesID` before measure `index` (0..count of measures;

@@ -1,5 +1,6 @@
 #include "song/Tsongstate.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ void RestoreIndexes(TTrack& track, const Indexes& indexes)
 }
 
 template <class T>
+bool AnyStartsFrom(const T& track, int firstTick)
+{
+    return std::any_of(track.begin(), track.end(), [&](const auto& e) { return e.position >= firstTick; });
+}
+
+template <class T>
 std::unique_ptr<T> CopyOf(const T* scene)
 {
     return scene ? std::make_unique<T>(*scene) : nullptr;
@@ -41,6 +48,7 @@ std::unique_ptr<T> CopyOf(const T* scene)
 
 struct TSongState::Data {
     struct Elements {
+        int track;
         TNoteTrack notes;
         std::array<TCCTrack, TPhrase::CCKindCount> ccs;
     };
@@ -54,7 +62,7 @@ struct TSongState::Data {
     std::vector<std::unique_ptr<TPhrase>> phrases;  // slots 0..98, none for an empty one
 };
 
-TSongState::TSongState(const TSong& song, bool library) : data_(std::make_unique<Data>())
+TSongState::TSongState(const TSong& song, bool library, int phrasesFromTick) : data_(std::make_unique<Data>())
 {
     Data& d = *data_;
     for (int i = 0; i < song.getMeasureCount(); ++i) d.measures.push_back(song.getMeasure(i));
@@ -67,7 +75,12 @@ TSongState::TSongState(const TSong& song, bool library) : data_(std::make_unique
     for (int i = 0; i < song.getRhythmTrackCount(); ++i) d.rhythms.push_back(IndexesOf(*song.getRhythmTrack(i)));
     for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
         const TPhrase& phrase = *song.getSequencerTrack(i)->GetPhrase();
-        Data::Elements e{phrase.GetNoteTrack(), {}};
+        if (phrasesFromTick >= 0) {
+            bool reached = AnyStartsFrom(phrase.GetNoteTrack(), phrasesFromTick);
+            for (int k = 0; k < TPhrase::CCKindCount; ++k) reached = reached || AnyStartsFrom(phrase.GetCCTrack(k), phrasesFromTick);
+            if (!reached) continue;
+        }
+        Data::Elements e{i, phrase.GetNoteTrack(), {}};
         for (int k = 0; k < TPhrase::CCKindCount; ++k) e.ccs[static_cast<size_t>(k)] = phrase.GetCCTrack(k);
         d.sequences.push_back(std::move(e));
     }
@@ -103,10 +116,11 @@ void TSongState::Restore(TSong& song) const
         RestoreIndexes(*song.getArrangerTrack(static_cast<int>(i)), d.arrangers[i]);
     for (size_t i = 0; i < d.rhythms.size() && static_cast<int>(i) < song.getRhythmTrackCount(); ++i)
         RestoreIndexes(*song.getRhythmTrack(static_cast<int>(i)), d.rhythms[i]);
-    for (size_t i = 0; i < d.sequences.size() && static_cast<int>(i) < song.getSequencerTrackCount(); ++i) {
-        TPhrase& phrase = *song.getSequencerTrack(static_cast<int>(i))->GetPhrase();
-        phrase.GetNoteTrack().Assign(d.sequences[i].notes);
-        for (int k = 0; k < TPhrase::CCKindCount; ++k) phrase.GetCCTrack(k).Assign(d.sequences[i].ccs[static_cast<size_t>(k)]);
+    for (const Data::Elements& e : d.sequences) {
+        if (e.track >= song.getSequencerTrackCount()) continue;
+        TPhrase& phrase = *song.getSequencerTrack(e.track)->GetPhrase();
+        phrase.GetNoteTrack().Assign(e.notes);
+        for (int k = 0; k < TPhrase::CCKindCount; ++k) phrase.GetCCTrack(k).Assign(e.ccs[static_cast<size_t>(k)]);
     }
     if (!d.library) return;
     for (int n = 0; n < TSong::kLibraryEnd; ++n) {
