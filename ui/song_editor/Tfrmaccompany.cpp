@@ -87,7 +87,7 @@ TFrmAccompany::~TFrmAccompany() { StopAudition(); }
 void TFrmAccompany::BuildControls() {
     setObjectName(QStringLiteral("FrmAccompany"));
     setWindowTitle(QString::fromUtf8(AccompanyCaption));
-    setFixedSize(520, 412);
+    setFixedSize(520, 424);
 
     LblStyles = new QLabel(QStringLiteral("スタイル(&S):"), this);
     LblStyles->setObjectName(QStringLiteral("LblStyles"));
@@ -99,9 +99,9 @@ void TFrmAccompany::BuildControls() {
     LstStyles->setColumnCount(4);
     LstStyles->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("拍子・ノリ"), QStringLiteral("テンポ"),
                                 QStringLiteral("場所")});
-    LstStyles->setColumnWidth(0, 200);
-    LstStyles->setColumnWidth(1, 140);
-    LstStyles->setColumnWidth(2, 56);
+    LstStyles->setColumnWidth(0, 170);
+    LstStyles->setColumnWidth(1, 130);
+    LstStyles->setColumnWidth(2, 52);
     LblStyles->setBuddy(LstStyles);
 
     LblRange = new QLabel(this);
@@ -113,9 +113,10 @@ void TFrmAccompany::BuildControls() {
     LblSections->setGeometry(12, 248, 200, 18);
     GrdSections = new QTableWidget(0, 2, this);
     GrdSections->setObjectName(QStringLiteral("GrdSections"));
-    GrdSections->setGeometry(12, 268, 250, 132);
+    GrdSections->setGeometry(12, 268, 250, 144);
     GrdSections->setHorizontalHeaderLabels({QStringLiteral("小節"), QStringLiteral("セクション")});
     GrdSections->verticalHeader()->setVisible(false);
+    GrdSections->verticalHeader()->setDefaultSectionSize(28);
     GrdSections->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrdSections->setSelectionMode(QAbstractItemView::SingleSelection);
     GrdSections->setColumnWidth(0, 80);
@@ -139,11 +140,11 @@ void TFrmAccompany::BuildControls() {
     BtnAudition->setAutoDefault(false);
     BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setGeometry(338, 376, 82, 26);
+    BtnOK->setGeometry(338, 386, 82, 26);
     BtnOK->setDefault(true);
     BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setGeometry(426, 376, 82, 26);
+    BtnCancel->setGeometry(426, 386, 82, 26);
     BtnCancel->setAutoDefault(false);
 
     Timer1 = new QTimer(this);
