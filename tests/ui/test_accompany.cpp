@@ -23,6 +23,7 @@
 #include "ScriptedDialogs.h"
 #include "exchange/Tsmfwriter.h"
 #include "model/Globalvalue.h"
+#include "platform/Tmidisinkrecorder.h"
 #include "play/Tmidiout.h"
 #include "play/Tplayrequest.h"
 #include "play/Tsongevents.h"
@@ -163,8 +164,26 @@ protected:
         return path.string();
     }
 
+    // Note-ons sent through the port so far, as (channel, key).
+    std::vector<std::pair<int, int>> NoteOns() const {
+        std::vector<std::pair<int, int>> on;
+        for (const TRecordedMsg& m : recorder->Messages())
+            if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) on.emplace_back(m.bytes[0] & 0x0F, m.bytes[1]);
+        return on;
+    }
+    // Lets the event loop run until `done` or about three seconds have passed.
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) QTest::qWait(10);
+        return done();
+    }
+
     ScriptedDialogs dialogs;
-    TMidiOut midiOut{"none"};
+    TRecorderSink* recorder = nullptr;
+    TMidiOut midiOut{[this] {
+        auto sink = std::make_unique<TRecorderSink>();
+        recorder = sink.get();
+        return sink;
+    }()};
     TSongSession session{midiOut};
     std::unique_ptr<TFrmSongEditor> editor;
     fs::path folder;
@@ -293,18 +312,32 @@ TEST_F(AccompanyTest, TheAuditionPlaysTheStyleAloneOverTheFirstMeasuresUntilPres
     for (const TStylePart& p : style.style->parts) roles.insert(StyleRoleTrackName(p.role));
     EXPECT_EQ(sounding, roles);
 
+    // The channels the generated tracks play on; the melody's (0) is not among them.
+    std::set<int> generated;
+    for (TTrackKind kind : {TTrackKind::Arranger, TTrackKind::Rhythm})
+        for (int i = 0; i < audition->getTrackCount(kind); ++i)
+            if (roles.count(audition->getTrack(kind, i)->GetName())) generated.insert(audition->getTrack(kind, i)->GetChannel());
+    ASSERT_FALSE(generated.count(0));
+
     const std::string before = Song2Text(Song());
-    RunDialog([](TFrmAccompany& form) {
+    RunDialog([&](TFrmAccompany& form) {
         ASSERT_TRUE(form.SelectStyle("Funk"));
+        recorder->Clear();
         QTest::mouseClick(form.BtnAudition, Qt::LeftButton);
         EXPECT_TRUE(form.Auditioning());
         EXPECT_EQ(form.BtnAudition->text().toStdString(), "試聴を止める(&P)");
+        // It sounds through the session's port, the style's tracks only.
+        ASSERT_TRUE(WaitFor([&] { return NoteOns().size() >= 4; }));
+        for (const auto& [channel, key] : NoteOns()) EXPECT_TRUE(generated.count(channel)) << channel << " " << key;
         // Another style goes on playing; a second press stops.
         ASSERT_TRUE(form.SelectStyle("Samba"));
         EXPECT_TRUE(form.Auditioning());
         QTest::mouseClick(form.BtnAudition, Qt::LeftButton);
         EXPECT_FALSE(form.Auditioning());
         EXPECT_EQ(form.BtnAudition->text().toStdString(), "試聴(&P)");
+        const size_t stopped = NoteOns().size();
+        QTest::qWait(300);
+        EXPECT_EQ(NoteOns().size(), stopped) << "nothing sounds after the stop";
         // Cancel while it plays stops it too.
         QTest::mouseClick(form.BtnAudition, Qt::LeftButton);
         EXPECT_TRUE(form.Auditioning());
