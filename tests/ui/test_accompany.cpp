@@ -294,6 +294,8 @@ TEST_F(AccompanyTest, TheRangesMeasuresTakeTheTextRowsSectionsWhichTheListChange
 TEST_F(AccompanyTest, TheAuditionPlaysTheStyleAloneOverTheFirstMeasuresUntilPressedAgainOrClosed) {
     // What it plays: the generated tracks alone over the first four measures, not the melody.
     Song().getSequencerTrack(0)->GetPhrase()->GetNoteTrack().Add(TNote(0, 72, 96, 100, false));
+    // Soloed in the song, even: the audition is the style's alone.
+    Song().getSequencerTrack(0)->SetSolo(true);
     ASSERT_FALSE(buildSongEvents(Song(), 0).events.empty());
     TStyleReadResult style = FindStyle("Funk", {DefaultStyleFolder()}, &session.Tones());
     ASSERT_TRUE(style.style);

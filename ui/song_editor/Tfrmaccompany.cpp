@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <set>
 
 #include "model/Globalvalue.h"
 #include "model/Tqverr.h"
@@ -62,11 +63,16 @@ std::unique_ptr<TSong> AccompanyAuditionSong(const TSong& song, const TStyle& st
         if (why) *why = error.Message();
         return nullptr;
     }
-    for (int r = 0; r < kStyleRoleCount; ++r) {
-        const std::string name = StyleRoleTrackName(static_cast<TStyleRole>(r));
-        for (TTrackKind kind : {TTrackKind::Arranger, TTrackKind::Rhythm})
-            for (int i = 0; i < s.getTrackCount(kind); ++i)
-                if (s.getTrack(kind, i)->GetName() == name) s.getTrack(kind, i)->SetSolo(true);
+    // The role tracks alone sound, whatever the song's own switches say.
+    std::set<std::string> roles;
+    for (int r = 0; r < kStyleRoleCount; ++r) roles.insert(StyleRoleTrackName(static_cast<TStyleRole>(r)));
+    for (TTrackKind kind : {TTrackKind::Sequencer, TTrackKind::Arranger, TTrackKind::Rhythm}) {
+        for (int i = 0; i < s.getTrackCount(kind); ++i) {
+            TMidiTrack& track = *s.getTrack(kind, i);
+            const bool role = kind != TTrackKind::Sequencer && roles.count(track.GetName()) > 0;
+            track.SetSolo(role);
+            if (role) track.SetMute(false);
+        }
     }
     if (loopEnd) *loopEnd = s.getMeasureStartEighth(measures) * kTicksPerStep;
     return std::move(copy.song);
