@@ -17,6 +17,7 @@
 //   Tfrmsongeditor_file.cpp        the File menu: new, open, save, save as, the exports, the caption,
 //                         the question before the song is replaced or the program ends
 //   Tfrmsongeditor_smfimport.cpp   SMF and MusicXML import with the analysis dialog (Tfrmsmfimport.*)
+//   Tfrmsongeditor_accompany.cpp   accompaniment generation (Tfrmaccompany.*) and styles from MIDI files
 #include <QImage>
 #include <QMainWindow>
 #include <array>
@@ -223,6 +224,18 @@ public:
     bool ImportScoreSong(const std::string& path);
     QAction* MitMusicXmlImport = nullptr;
 
+    // ---- accompaniment (Tfrmsongeditor_accompany.cpp) ----
+    // "伴奏の生成...": a style generated over the whole measures of the grid's range, or the whole
+    // song, through the style dialog (TFrmAccompany), as one undoable command.
+    void MitAccompanyClick();
+    QAction* MitAccompany = nullptr;
+    // "スタイルとして読み込む...": a Standard MIDI File read as a style and saved as a style file (in
+    // the user's style folder unless the person chooses another place). A file that gives no style
+    // says why and nothing is written. Answers whether a style was saved.
+    void MitStyleImportClick();
+    bool ImportStyleFromSmf(const std::string& path);
+    QAction* MitStyleImport = nullptr;
+
     // ---- controls (named as the form's components) ----
     QWidget* Client = nullptr;  // the form's client area (below the menu bar)
     QWidget* PnlPhrasePallet = nullptr;
@@ -336,6 +349,9 @@ private:
     bool RangePaste();
     void RangeDelete(const char* name);
     void MitTransposeClick();
+
+    // Tfrmsongeditor_accompany.cpp: the accompaniment's items in the File and Edit menus
+    void BuildAccompanyMenus();
 
     // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();

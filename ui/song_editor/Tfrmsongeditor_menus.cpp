@@ -100,6 +100,7 @@ void TFrmSongEditor::BuildMenus() {
     connect(MitCopy, &QAction::triggered, this, &TFrmSongEditor::MitCopyClick);
     connect(MitPaste, &QAction::triggered, this, &TFrmSongEditor::MitPasteClick);
     BuildRangeMenus();
+    BuildAccompanyMenus();
 
     MitTestPlay = AddMenu(MainMenu1, "MitTestPlay", QStringLiteral("テスト演奏(&P)"));
     MitPlayFromStart = AddItem(MitTestPlay, "MitPlayFromStart", QStringLiteral("最初から(&S)"),

@@ -25,6 +25,7 @@
 #include "ui/palettes/Tpalletshot.h"
 #include "ui/play/Tplayscreens.h"
 #include "session/Tsongsession.h"
+#include "ui/song_editor/Tfrmaccompany.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tfrmstartup.h"
 #include "ui/song_editor/grid/Tsegridshot.h"
@@ -150,6 +151,12 @@ int main(int argc, char** argv) {
         songEditor.show();
         ok &= Save(Grab(songEditor), dir, QStringLiteral("song_editor_sunset"));
         songEditor.hide();
+        // The accompaniment dialog over the example song: a style chosen, four sections listed.
+        TFrmAccompany accompany(session, dialogs, 0, session.Song().getMeasureCount(), true, nullptr);
+        accompany.SelectStyle("BossaNova");
+        accompany.SetMarks({{0, TStyleSection::Intro}, {1, TStyleSection::MainA}, {4, TStyleSection::MainB},
+                            {7, TStyleSection::Ending}});
+        ok &= Save(Grab(accompany), dir, QStringLiteral("accompany_dialog"));
     } else {
         ok = false;
     }
