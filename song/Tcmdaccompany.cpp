@@ -27,9 +27,11 @@ std::string lower(std::string_view s) {
 std::optional<TStyleSection> markSection(std::string_view word) {
     const std::string w = lower(word);
     if (w == "intro" || w == "イントロ") return TStyleSection::Intro;
-    if (w == "a") return TStyleSection::MainA;
-    if (w == "b") return TStyleSection::MainB;
-    if (w == "ending" || w == "エンディング") return TStyleSection::Ending;
+    // A songwriter's section names: the verse parts ("Aメロ", "Bメロ"), the chorus ("サビ") on the
+    // style's fuller variation, the outro as the ending.
+    if (w == "a" || w == "aメロ") return TStyleSection::MainA;
+    if (w == "b" || w == "bメロ" || w == "サビ") return TStyleSection::MainB;
+    if (w == "ending" || w == "エンディング" || w == "アウトロ") return TStyleSection::Ending;
     return std::nullopt;
 }
 

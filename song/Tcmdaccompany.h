@@ -41,7 +41,8 @@ struct TAccompanyMark {
 std::optional<std::vector<TAccompanyMark>> ParseSectionMarks(std::string_view text, std::string* why);
 
 // The marks the text row gives: a text at a measure's first step that names a section ("intro",
-// "A", "B", "ending" in any case, or "イントロ", "エンディング"), for the measures first..end-1.
+// "A", "B", "ending" in any case, or "イントロ", "Aメロ", "Bメロ", "サビ" (B), "エンディング",
+// "アウトロ" (ending)), for the measures first..end-1.
 std::vector<TAccompanyMark> SectionMarksFromTexts(const TSong& song, int firstMeasure, int endMeasure);
 
 // The section of every measure of the range (fills not yet chosen). Without marks: the style's

@@ -197,7 +197,11 @@ TEST(SectionMarks, Parse) {
     b.song.setText(b.song.getMeasureStartEighth(4) + 1, "A");  // not at a measure's start
     b.song.setText(b.song.getMeasureStartEighth(5), "イントロ");
     b.song.setText(b.song.getMeasureStartEighth(6), "verse");
-    const std::vector<TAccompanyMark> fromTexts = {{2, TStyleSection::MainB}, {5, TStyleSection::Intro}};
+    b.song.setText(b.song.getMeasureStartEighth(0), "Aメロ");
+    b.song.setText(b.song.getMeasureStartEighth(1), "サビ ");
+    b.song.setText(b.song.getMeasureStartEighth(3), "アウトロ");
+    const std::vector<TAccompanyMark> fromTexts = {{0, TStyleSection::MainA}, {1, TStyleSection::MainB}, {2, TStyleSection::MainB},
+                                                   {3, TStyleSection::Ending}, {5, TStyleSection::Intro}};
     EXPECT_EQ(SectionMarksFromTexts(b.song, 0, 8), fromTexts);
 }
 
