@@ -1,11 +1,13 @@
 // Harmony in the song editor: names spelled in the key in force ("調号に合わせた表記", kept between
 // runs) in the grid, the status bar and the palettes; chord symbols typed on the chord row;
-// "コード付け..." with its dialog and the chord palette's marks.
+// "コード付け..." with its dialog and the chord palette's marks; and "小節線をずらす..." on the
+// measure row's popup.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,7 @@
 #include "ui/song_editor/Tfrmharmonize.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
 #include "ui/song_editor/Tsechordcmd.h"
+#include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 
 namespace {
@@ -374,4 +377,49 @@ TEST_F(SongHarmonyTest, HarmonizeWithoutNotesSaysSoAndChangesNothing) {
     EXPECT_EQ(dialogs.Messages()[0].first, "ソングに音符がないため、コードを付けられません。");
     EXPECT_EQ(ChordRow(), before);
     EXPECT_EQ(History().Current(), done);
+}
+
+TEST_F(SongHarmonyTest, TheMeasureRowPopupShiftsTheBarLinesByBeats) {
+    OpenMelodySong();
+    const TSELine* row = Grid().FindLine(kSEKindMeasure, 0);
+    ASSERT_NE(row, nullptr);
+    const QPoint cell(Grid().XOfStep(2) + Grid().GetStepWidth() / 2, row->rect.top + 4);
+    const auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell, editor->PbxSongEditor->mapToGlobal(cell));
+        QApplication::sendEvent(editor->PbxSongEditor, &event);
+        QMenu* menu = editor->StructMenu().Popup();
+        EXPECT_NE(menu, nullptr);
+        QAction* item = menu ? menu->findChild<QAction*>(QStringLiteral("MitBarShift")) : nullptr;
+        EXPECT_NE(item, nullptr);
+        if (item) EXPECT_EQ(item->text(), QStringLiteral("小節線をずらす(&B)..."));
+        return item;
+    };
+    const int measures = Song().getMeasureCount();
+    const auto firstNote = [&] { return Song().getSequencerTrack(0)->GetPhrase()->GetNoteTrack().begin()->position; };
+    ASSERT_EQ(firstNote(), 0);
+
+    // Not a number, then zero, are said and asked again; one beat of rest goes before the music.
+    dialogs.AnswerText("x").Answer(TModalResult::Ok).AnswerText("0").Answer(TModalResult::Ok).AnswerText("1");
+    rightClick()->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 5u);
+    EXPECT_EQ(dialogs.Requests()[0].caption, "小節線をずらす");
+    EXPECT_EQ(dialogs.Requests()[1].text, "拍数を整数で入力して下さい");
+    EXPECT_EQ(dialogs.Requests()[2].text, "x");  // asked again with what was typed
+    EXPECT_EQ(History().UndoName(), "小節線をずらす");
+    EXPECT_EQ(firstNote(), 48);
+    EXPECT_GE(Song().getMeasureCount(), measures);
+
+    // And back: a negative count takes the beat of rest off again.
+    dialogs.AnswerText("-1");
+    rightClick()->trigger();
+    EXPECT_EQ(firstNote(), 0);
+    // A beat with music in it cannot be taken off: said, asked again, cancelled.
+    const int done = History().Current();
+    dialogs.AnswerText("-1").Answer(TModalResult::Ok).AnswerText(std::nullopt);
+    rightClick()->trigger();
+    EXPECT_EQ(History().Current(), done);
+    EXPECT_EQ(firstNote(), 0);
+    editor->MitEditClick();
+    editor->MitUndo->trigger();
+    EXPECT_EQ(firstNote(), 48);
 }
