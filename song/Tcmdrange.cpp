@@ -193,6 +193,8 @@ TCmdHarmonize::TCmdHarmonize(TSong* song, int first, int last, TChordResolution 
 {
     const int end = last < 0 ? song->getStepCount() : std::min(last, song->getStepCount());
     if (first < 0 || first >= end) throw TQvErr("TCmdHarmonize::TCmdHarmonize", 1);
+    first_ = first;
+    end_ = end;
     suggestions_ = SuggestChords(*song, first, end, resolution, vocabulary);
     Prepare(false, [&](TSong& s) {
         std::optional<TChordScene> after;

@@ -127,7 +127,11 @@ class TCmdHarmonize : public TCmdSongState {
 public:
     TCmdHarmonize(TSong* song, int first, int last, TChordResolution resolution, TChordVocabulary vocabulary);
     const std::vector<TChordSuggestion>& Suggestions() const { return suggestions_; }
+    // The steps the suggestions cover: First() .. End() - 1.
+    int First() const { return first_; }
+    int End() const { return end_; }
 
 private:
     std::vector<TChordSuggestion> suggestions_;
+    int first_ = 0, end_ = 0;
 };

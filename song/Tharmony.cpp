@@ -101,12 +101,13 @@ std::vector<TSpan> chordSpans(const TSong& song, TChordResolution resolution) {
 
 // Duration-weighted pitch classes and the lowest note of every span, from every sequencer track
 // that is not on the drums' channel; linear in the notes and spans. A note that starts inside a
-// span (after its start) counts `offBeat` of its duration there.
+// span (after its start) counts `offBeat` of its duration there. The spans may begin after the
+// song's start (a range): a note held into the first span counts from there.
 std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpan>& spans, double offBeat = 1.0) {
     const size_t n = spans.size();
     std::vector<TPitchWeights> w(n);
     if (n == 0) return w;
-    const int songEnd = spans.back().end;
+    const int songStart = spans.front().start, songEnd = spans.back().end;
     std::vector<std::array<int32_t, 12>> cover(n + 1);
     std::vector<int> lowestStart(n, 128);
     struct TSounding {
@@ -128,9 +129,10 @@ std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpa
         const TSequencerTrack* track = song.getSequencerTrack(t);
         if (track->GetChannel() == kDrumChannel) continue;
         for (const TNote& note : track->GetPhrase()->GetNoteTrack()) {
-            const int a = note.position;
-            const int b = static_cast<int>(std::min<int64_t>(int64_t{a} + note.length, songEnd));
-            if (a < 0 || a >= songEnd || b <= a || note.row < 0) continue;
+            const int onset = note.position;
+            const int b = static_cast<int>(std::min<int64_t>(int64_t{onset} + note.length, songEnd));
+            const int a = std::max(onset, songStart);
+            if (onset < 0 || a >= songEnd || b <= a || note.row < 0) continue;
             const int pc = note.row % 12;
             const size_t i0 = spanOf(a), i1 = spanOf(b - 1);
             const double first = a == spans[i0].start ? 1.0 : offBeat;
@@ -142,8 +144,8 @@ std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpa
                 ++cover[i0 + 1][static_cast<size_t>(pc)];
                 --cover[i1][static_cast<size_t>(pc)];
             }
-            lowestStart[i0] = std::min<int>(lowestStart[i0], note.row);
-            starts.push_back({a, b, note.row});
+            if (onset == a) lowestStart[i0] = std::min<int>(lowestStart[i0], note.row);
+            starts.push_back({onset, b, note.row});
         }
     }
     std::array<int32_t, 12> running{};

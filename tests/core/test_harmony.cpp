@@ -221,6 +221,31 @@ TEST(Harmony, MelodySuggestionIsOneUndoableCommand) {
     EXPECT_THROW(TCmdSetChords(&b.song, {{b.song.getStepCount(), 12, 0, 0}}), TQvErr);
 }
 
+// A range that begins after the song's start reads only what sounds inside it: notes before it are
+// left out (they once indexed before the range's first beat) and a note held into it counts from
+// its first beat, as the same note cut there does.
+TEST(Harmony, SuggestionForARangeReadsWhatSoundsInsideIt) {
+    const auto suggest = [](bool before) {
+        SongBuilder b;
+        TPhrase& melody = b.sequencer(0);
+        if (before) {
+            for (int i = 0; i < 6; ++i) SongBuilder::note(melody, i * 24, 61 + (i % 3) * 4, 24);  // C# F A before
+            SongBuilder::note(melody, 144, 57, 96);  // A held over the bar line into the range
+        } else {
+            SongBuilder::note(melody, 192, 57, 48);  // the same A, cut at the range's start
+        }
+        for (int i = 0; i < 6; ++i) SongBuilder::note(melody, 240 + i * 24, 62 + (i % 2) * 3, 24);  // D F
+        std::string said;
+        for (const TChordSuggestion& g : SuggestChords(b.song, 8, 16, TChordResolution::Beat, TChordVocabulary::Simple))
+            said += std::to_string(g.step) + ":" + std::to_string(g.choices.front().root) + "," +
+                    std::to_string(g.choices.front().id) + " ";
+        return said;
+    };
+    const std::string cut = suggest(false);
+    EXPECT_EQ(cut.substr(0, 2), "8:") << cut;
+    EXPECT_EQ(suggest(true), cut);
+}
+
 TEST(Harmony, QvplaySetsAndSuggestsChords) {
     const std::string song = std::string("'") + QV_SOURCE_DIR + "/examples/Sunset.QVSong'";
     const std::string out = tempPath("setchords.QVSong");

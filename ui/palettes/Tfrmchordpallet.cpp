@@ -82,5 +82,13 @@ QColor TFrmChordPallet::StoredFill(const TSong& song, int step, const TToneBitsS
     return inForce.isIncludedIn(song.getScaleInForce(step)) ? kStoredInside : kStoredOutside;
 }
 
+std::vector<std::pair<int, int>> TFrmChordPallet::SuggestedCells(int step) const {
+    std::vector<std::pair<int, int>> cells;
+    for (const TChordChoice& choice : owner().ChordSuggestionsAt(step)) {
+        if (choice.id < kColumns) cells.emplace_back(choice.id, RowOfRoot(choice.root));
+    }
+    return cells;
+}
+
 void TFrmChordPallet::OwnerSet() { owner().SetChordFromPalette(); }
 void TFrmChordPallet::OwnerRemove() { owner().RemoveChordScene(); }

@@ -30,6 +30,7 @@ protected:
     bool CountsShownFor(const TSong& song) const override;
     void PaintCells(QPainter& painter, const TSong& song, int step, bool cursorShown) override;
     QColor StoredFill(const TSong& song, int step, const TToneBitsScene& inForce) const override;
+    std::vector<std::pair<int, int>> SuggestedCells(int step) const override;
     void OwnerSet() override;
     void OwnerRemove() override;
 };

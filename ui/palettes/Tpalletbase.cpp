@@ -20,6 +20,7 @@
 #include "ui/common/Tcolors.h"
 #include "ui/common/Tfonts.h"
 #include "ui/common/Tlabels.h"
+#include "ui/common/Tscenetext.h"
 #include "ui/palettes/Tpalletowner.h"
 #include "ui/palettes/Tpalletpaint.h"
 
@@ -147,7 +148,7 @@ void TFrmPalletBase::BuildControls(const TLayout& layout, const QString& caption
     Timer1->setInterval(kTimerInterval);
 
     PbxName->SetOnPaint([this](QPainter& p) { PaintPalletNames(p, PbxName->width(), picture_); });
-    PbxNote->SetOnPaint([](QPainter& p) { PaintPalletNotes(p); });
+    PbxNote->SetOnPaint([this](QPainter& p) { PaintPalletNotes(p, picture_); });
     PbxPallet->SetOnPaint([this](QPainter& p) {
         PaintPalletGrid(p, PbxPallet->width(), picture_,
                         [this](QPainter& cells) { PaintCells(cells, *song_, owner_.GetCursorStep(), picture_.cursorShown); });
@@ -302,6 +303,9 @@ TPalletPicture TFrmPalletBase::Picture() {
     picture.inForceShift = inForce.getShift();
     picture.stored = stored != nullptr;
     if (stored) picture.storedFill = StoredFill(*song_, step, inForce);
+    const TScaleScene& key = song_->getScaleInForce(step);
+    for (int r = 0; r < kRows; ++r) picture.rootNames[static_cast<size_t>(r)] = RootText(RootOfRow(r), key, owner_.SpellInKey());
+    picture.suggested = SuggestedCells(step);
     return picture;
 }
 

@@ -124,6 +124,8 @@ public:
     // The counts of the last repaint, and whether it showed them.
     const TPalletFit& ShownFit() const { return picture_.fit; }
     bool CountsShown() const { return countsShown_; }
+    // What the last repaint showed.
+    const TPalletPicture& ShownPicture() const { return picture_; }
     int ColumnCount() const { return columns_; }
 
     // ---- handlers, named as the form's events ----
@@ -184,6 +186,8 @@ protected:
     virtual bool FramesCursorOverCounts() const { return true; }
     // The fill of the in-force cell when its scene is stored exactly at the location.
     virtual QColor StoredFill(const TSong& song, int step, const TToneBitsScene& inForce) const = 0;
+    // The cells (column, row) marked as suggested at `step`, best first; none by default.
+    virtual std::vector<std::pair<int, int>> SuggestedCells(int /*step*/) const { return {}; }
     // Asks the owner to store the selection, or to remove the scene at the location.
     virtual void OwnerSet() = 0;
     virtual void OwnerRemove() = 0;

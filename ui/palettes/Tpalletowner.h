@@ -3,7 +3,9 @@
 // them, the song editor. The song editor implements this; tests implement it with a recording
 // owner. All calls come on the user-interface thread.
 #include <cstdint>
+#include <vector>
 
+#include "song/Tharmony.h"
 #include "ui/common/Tvclkeys.h"
 
 class TMidiOut;
@@ -47,6 +49,12 @@ public:
     virtual uint16_t TwelveKeyMask() const = 0;
     // The program's MIDI port, which sounds the palettes' auditions (it may be closed).
     virtual TMidiOut& MidiOut() = 0;
+    // Whether root names are spelled in the key in force ("調号に合わせた表記") rather than with
+    // the note-name table's sharps.
+    virtual bool SpellInKey() const { return false; }
+    // The chords suggested for the melody at `step`, best first (the chord and its alternatives),
+    // which the chord palette marks; none where nothing was suggested.
+    virtual std::vector<TChordChoice> ChordSuggestionsAt(int /*step*/) const { return {}; }
 
 protected:
     ~TPalletOwner() = default;

@@ -56,12 +56,12 @@ void PaintPalletNames(QPainter& painter, int width, const TPalletPicture& pictur
     }
 }
 
-void PaintPalletNotes(QPainter& painter) {
+void PaintPalletNotes(QPainter& painter, const TPalletPicture& picture) {
     painter.fillRect(0, 0, kNoteWidth, kGridHeight, Qt::white);
     for (int r = 0; r < kPalletRows; ++r) {
         painter.drawLine(0, kCell * r, kNoteWidth - 1, kCell * r);
         painter.drawText(QRect(4, kCell * r + 2, kNoteWidth - 4, 14), Qt::AlignLeft | Qt::AlignTop,
-                         QString::fromLatin1(kNoteNames[static_cast<size_t>(RootOfRow(r))]));
+                         QString::fromStdString(picture.rootNames[static_cast<size_t>(r)]));
     }
     painter.drawLine(0, 0, 0, kGridHeight - 1);
     painter.drawLine(kNoteWidth - 1, 0, kNoteWidth - 1, kGridHeight - 1);
@@ -104,6 +104,19 @@ void PaintPalletGrid(QPainter& painter, int width, const TPalletPicture& picture
             painter.drawRect(inside.adjusted(0, 0, -1, -1));
         }
         Count(painter, normal, picture.fit, c, r, textColour);
+    }
+
+    // Over everything else, so that no frame hides them.
+    for (size_t k = 0; k < picture.suggested.size(); ++k) {
+        const auto [c, r] = picture.suggested[k];
+        const int size = k == 0 ? kPalletBestMark : kPalletOtherMark;
+        const int right = kCell * (c + 1) - 1, top = kCell * r + 1;
+        const QPoint corner[3] = {QPoint(right, top), QPoint(right - size, top), QPoint(right, top + size)};
+        const QColor colour = k == 0 ? kPalletBestMarkColour : kPalletOtherMarkColour;
+        painter.setPen(colour);
+        painter.setBrush(colour);
+        painter.drawPolygon(corner, 3);
+        painter.setBrush(Qt::NoBrush);
     }
 }
 

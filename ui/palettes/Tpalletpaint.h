@@ -4,7 +4,9 @@
 // column (B at the top down to C), the grid with the counts of fitting notes and the mark of the
 // scene in force, and the shift column.
 #include <QColor>
+#include <array>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,19 @@ struct TPalletPicture {
     int inForceColumn = 0, inForceRow = 0, inForceShift = 0;  // the scene in force
     bool stored = false;  // the scene in force is stored exactly at the location
     QColor storedFill;    // the in-force cell's fill when it is
+    std::array<std::string, kPalletRows> rootNames;  // the note column, row 0 (B) first
+    std::vector<std::pair<int, int>> suggested;       // (column, row) of suggested chords, best first
 };
 
+// The marks of suggested cells: a triangle in the cell's top right corner, larger and darker for
+// the best one.
+inline constexpr int kPalletBestMark = 6;
+inline constexpr int kPalletOtherMark = 4;
+const QColor kPalletBestMarkColour(0, 0, 224);
+const QColor kPalletOtherMarkColour(0, 160, 255);
+
 void PaintPalletNames(QPainter& painter, int width, const TPalletPicture& picture);
-void PaintPalletNotes(QPainter& painter);
+void PaintPalletNotes(QPainter& painter, const TPalletPicture& picture);
 // `cells` paints the cells' backgrounds after the grid lines and before the counts.
 void PaintPalletGrid(QPainter& painter, int width, const TPalletPicture& picture,
                      const std::function<void(QPainter&)>& cells);

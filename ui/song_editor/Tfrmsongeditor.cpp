@@ -34,7 +34,9 @@
 #include "ui/phrase_editor/Tfrmphraseeditor.h"
 #include "ui/play/Tfrmplayphrase.h"
 #include "ui/play/Tfrmprogsel.h"
+#include "ui/common/Tkeptsettings.h"
 #include "ui/song_editor/Tfrmstartup.h"
+#include "ui/song_editor/Tsechordcmd.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
@@ -93,6 +95,7 @@ TFrmSongEditor::TFrmSongEditor(TSongSession& session, TDialogs& dialogs, const O
     connect(MitPlayFromStart, &QAction::triggered, this, [this] { playCmd_->MitPlayFromStartClick(); });
     connect(MitPlayFromCursor, &QAction::triggered, this, [this] { playCmd_->MitPlayFromCursorClick(); });
     BuildWorkControls();
+    BuildHarmonyControls(options.settingsFile);
 
     session_.AddView(*this);
 
@@ -116,6 +119,8 @@ TFrmSongEditor::~TFrmSongEditor() {
     structMenu_ = nullptr;
     delete workCmd_;
     workCmd_ = nullptr;
+    delete chordCmd_;
+    chordCmd_ = nullptr;
     grid_.reset();
     twelveKey_.reset();  // it observes the song
     for (auto& editor : phraseEditors_) editor.reset();

@@ -18,6 +18,8 @@
 //                         the question before the song is replaced or the program ends
 //   Tfrmsongeditor_smfimport.cpp   SMF and MusicXML import with the analysis dialog (Tfrmsmfimport.*)
 //   Tfrmsongeditor_accompany.cpp   accompaniment generation (Tfrmaccompany.*) and styles from MIDI files
+//   Tfrmsongeditor_harmony.cpp     names spelled in the key, chords typed on the chord row and
+//                         "コード付け..." (Tsechordcmd.*, Tfrmharmonize.*)
 #include <QImage>
 #include <QMainWindow>
 #include <array>
@@ -50,6 +52,9 @@ class TFrmPhraseEditor;
 class TFrmScalePallet;
 class TFrmStartup;
 class TSEPaneBase;
+class TKeptSettings;
+class TScaleScene;
+class TSEChordCmd;
 class TSEStructMenu;
 class TSEPlayCmd;
 class TSEWorkCmd;
@@ -78,6 +83,9 @@ public:
         int startupWaitMs = 3000;
         // Whether to show the splash window at all (the screenshot tool and tests leave it out).
         bool showSplash = true;
+        // Where the View menu's choices are kept between runs (TKeptSettings::UserFile() for the
+        // program); empty: kept only while the window lives.
+        std::string settingsFile;
     };
 
     // Builds everything in start-up order and shows the first phrase editor. `session` holds the
@@ -96,6 +104,8 @@ public:
     TSEPlayCmd& PlayCmd() { return *playCmd_; }
     // The tempo row, mute and solo, drops from the phrase list, the scene popup (Tseworkcmd.*).
     TSEWorkCmd& WorkCmd() { return *workCmd_; }
+    // Chords typed on the chord row and "コード付け..." (Tsechordcmd.*).
+    TSEChordCmd& ChordCmd() { return *chordCmd_; }
     TFrmScalePallet& ScalePalette() { return *scalePalette_; }
     TFrmChordPallet& ChordPalette() { return *chordPalette_; }
     TFrm12Key& TwelveKey() { return *twelveKey_; }
@@ -148,6 +158,8 @@ public:
     void RepaintOwner() override { RepaintGrid(); }
     void RepaintPallets() override { RepaintPalettes(); }
     uint16_t TwelveKeyMask() const override;
+    bool SpellInKey() const override;
+    std::vector<TChordChoice> ChordSuggestionsAt(int step) const override;
 
     // The grid's keyboard (keys reaching CmbSongEditor, and those a palette passes on); the song
     // notifies its observers afterwards and the key is consumed (set to 0).
@@ -283,6 +295,12 @@ public:
     QAction* MitShowScalePallet = nullptr;
     QAction* MitShowChordPallet = nullptr;
     QAction* MitShow12Key = nullptr;
+    QAction* MitSpellInKey = nullptr;  // "調号に合わせた表記", kept between runs
+    QAction* MitHarmonize = nullptr;   // "コード付け(&H)..." on the grid's range or the whole song
+
+    // ---- names spelled in the key, the chord row (Tfrmsongeditor_harmony.cpp) ----
+    // Turns the spelling by key on or off, keeps the choice and shows every name again.
+    void MitSpellInKeyClick();
 
     // The Edit menu's opening handler (also run before each of its shortcuts).
     void MitEditClick();
@@ -352,6 +370,10 @@ private:
 
     // Tfrmsongeditor_accompany.cpp: the accompaniment's items in the File and Edit menus
     void BuildAccompanyMenus();
+    // Tfrmsongeditor_harmony.cpp
+    void BuildHarmonyControls(const std::string& settingsFile);
+    // The key in force at the cursor's step.
+    const TScaleScene& KeyAtCursor() const;
 
     // Tfrmsongeditor_phraselist.cpp
     void BuildPhraseList();
@@ -380,6 +402,8 @@ private:
     std::unique_ptr<TSEPaneBase> grid_;
     TSEStructMenu* structMenu_ = nullptr;  // a child of the window
     TSEWorkCmd* workCmd_ = nullptr;        // a child of the window
+    TSEChordCmd* chordCmd_ = nullptr;      // a child of the window
+    std::unique_ptr<TKeptSettings> settings_;
     QImage bitmap_;
     bool gridDirty_ = true;  // the bitmap no longer shows the song: draw it again before copying
     int currentTab_ = 0;

@@ -157,4 +157,6 @@ void TFrmSongEditor::HistoryChanged() {
     // may take that scene away).
     UpdateCaption();
     if (grid_) ShowSceneName(grid_->GetCursorKind(), grid_->GetCursorIndex(), grid_->GetCursorStep());
+    // The chord palette's marks of suggested chords follow the history.
+    RepaintPalettes();
 }

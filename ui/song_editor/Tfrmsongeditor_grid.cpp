@@ -22,6 +22,7 @@
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tsechordcmd.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/Tsestructmenu.h"
 #include "ui/song_editor/Tseplaycmd.h"
@@ -269,6 +270,7 @@ bool TFrmSongEditor::GridEvent(QObject* watched, QEvent* event) {
                 auto& keyEvent = static_cast<QKeyEvent&>(*event);
                 // Tab still moves the focus out of the grid.
                 if (keyEvent.key() == Qt::Key_Tab || keyEvent.key() == Qt::Key_Backtab) return false;
+                if (chordCmd_ && chordCmd_->KeyPress(keyEvent)) return true;
                 TVclKey key = VclKey(keyEvent);
                 CmbSongEditorKeyDown(key, VclShift(keyEvent));
                 return true;

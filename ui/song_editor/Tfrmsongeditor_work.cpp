@@ -11,6 +11,7 @@
 #include "model/Globalvalue.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
+#include "ui/common/Tscenetext.h"
 #include "ui/palettes/Tfrmchordpallet.h"
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "ui/play/Tfrmplayphrase.h"
@@ -46,9 +47,9 @@ void TFrmSongEditor::ShowSceneName(int kind, int index, int step) {
 void TFrmSongEditor::ShowPaletteSelection(int kind) {
     if (!StbStatus) return;
     if (kind == kSEKindChord && chordPalette_ && chordPalette_->IsOpen()) {
-        StbStatus->showMessage(QString::fromStdString(chordPalette_->SelectedChord().getDisplayText()));
+        StbStatus->showMessage(QString::fromStdString(ChordSceneText(chordPalette_->SelectedChord(), KeyAtCursor(), SpellInKey())));
     } else if (kind == kSEKindScale && scalePalette_ && scalePalette_->IsOpen()) {
-        StbStatus->showMessage(QString::fromStdString(scalePalette_->SelectedScale().getDisplayText()));
+        StbStatus->showMessage(QString::fromStdString(ScaleSceneText(scalePalette_->SelectedScale(), SpellInKey())));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "model/Tphrasetext.h"
@@ -186,6 +187,22 @@ void TSEStructMenu::DuplicateMeasures() {
     RecordSettled([&] { return std::make_unique<TCmdMeaDuplicate>(&Song(), first, count); });
 }
 
+void TSEStructMenu::ShiftBarLines() {
+    if (!window_.Session().SettleViews()) return;
+    AskUntilAccepted("小節線をずらす", "ずらす拍数(+: 先頭に拍を足す、-: 先頭の拍を削る):", "1", 4, [&](const std::string& text) {
+        int beats = 0;
+        size_t used = 0;
+        try {
+            beats = std::stoi(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size()) throw TQvErr("TSEStructMenu::ShiftBarLines", 1, "拍数を整数で入力して下さい");
+        auto command = std::make_unique<TCmdBarShift>(&Song(), beats);  // checks the count
+        return Record([&] { return std::move(command); });
+    });
+}
+
 bool TSEStructMenu::RecordSettled(const std::function<std::unique_ptr<TCommand>()>& make) {
     return window_.Session().SettleViews() && Record(make);
 }
@@ -232,6 +249,8 @@ QMenu* TSEStructMenu::BuildMeasureMenu() {
     duplicate->setEnabled(inside);
     connect(duplicate, &QAction::triggered, this, &TSEStructMenu::DuplicateMeasures);
     BuildTimesMenu(menu);
+    connect(AddItem(menu, "MitBarShift", QStringLiteral("小節線をずらす(&B)...")), &QAction::triggered, this,
+            &TSEStructMenu::ShiftBarLines);
     return menu;
 }
 

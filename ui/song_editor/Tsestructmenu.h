@@ -65,6 +65,9 @@ public:
     // Inserts a copy of the range's measures (a measure-row range), else of the cursor's measure,
     // after them.
     void DuplicateMeasures();
+    // "小節線をずらす...": asks a number of beats (negative takes beats off the start) and moves the
+    // song's bar lines by it without moving the music.
+    void ShiftBarLines();
     // Settles the sequencer phrase editors (as before a measure edit), then records the command;
     // a refused one shows its message. Answers whether it was recorded.
     bool RecordSettled(const std::function<std::unique_ptr<TCommand>()>& make);

@@ -15,6 +15,7 @@
 #include "song/Tcmdtempo.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
+#include "ui/common/Tscenetext.h"
 #include "ui/song_editor/Tsestructowner.h"
 #include "ui/song_editor/grid/Tsegridowner.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
@@ -235,11 +236,12 @@ std::string TSEWorkCmd::SceneNameAt(int kind, int index, int step) const
     case kSEKindText: return song.getText(step).value_or(std::string());
     case kSEKindScale: {
         const int s = ProgressSceneStepAt(song.getScaleProgress(), step);
-        return s < 0 ? std::string() : song.getScaleProgress().getSceneAt(s)->getDisplayText();
+        return s < 0 ? std::string() : ScaleSceneText(*song.getScaleProgress().getSceneAt(s), grid.GetSpellInKey());
     }
     case kSEKindChord: {
         const int s = ProgressSceneStepAt(song.getChordProgress(), step);
-        return s < 0 ? std::string() : song.getChordProgress().getSceneAt(s)->getDisplayText();
+        return s < 0 ? std::string()
+                     : ChordSceneText(*song.getChordProgress().getSceneAt(s), song.getScaleInForce(s), grid.GetSpellInKey());
     }
     case kSEKindArranger: {
         if (index < 0 || index >= song.getArrangerTrackCount()) return std::string();

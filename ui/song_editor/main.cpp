@@ -15,6 +15,7 @@
 #include "session/Tsongsession.h"
 #include "ui/common/Tdialogs.h"
 #include "ui/common/Tfonts.h"
+#include "ui/common/Tkeptsettings.h"
 #include "ui/common/Tqtdialogs.h"
 #include "ui/common/Tqttranslations.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
 
         TFrmSongEditor::Options options;
         options.tonesFolder = TSynthes::DefaultFolder();
+        options.settingsFile = TKeptSettings::UserFile();
         TFrmSongEditor songEditor(session, dialogs, options);
         songEditor.show();
         // Qt has taken its own options out of the arguments: what is left names the song.

@@ -65,6 +65,7 @@ void TSECanvas::TextOut(int x, int y, const QString& text, TColor colour)
     if (text.isEmpty()) return;
     painter_.setPen(ToQColor(colour));
     painter_.drawStaticText(QPoint(x, y), Prepared(text));
+    cache_.written.push_back({x, y, text});
 }
 
 void TSECanvas::TextOut(int x, int y, const std::string& text, TColor colour)

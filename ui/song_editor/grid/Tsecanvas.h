@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/common/Tcolors.h"
 #include "ui/song_editor/grid/Tsegridmetrics.h"
@@ -18,8 +19,14 @@ class TSECanvas {
 public:
     // Draws on `bitmap` until destroyed. `cache` keeps laid-out texts between frames (may be shared
     // by successive canvases of one grid).
+    // A text written, where its top-left corner is.
+    struct TWrittenText {
+        int x, y;
+        QString text;
+    };
     struct TTextCache {
         std::unordered_map<QString, QStaticText> texts;
+        std::vector<TWrittenText> written;  // this frame's texts, in the order written
     };
     TSECanvas(QImage& bitmap, TTextCache& cache);
 

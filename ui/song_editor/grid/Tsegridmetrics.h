@@ -32,4 +32,5 @@ struct TSEGridMetrics {
     int stepWidth = 16;
     int firstLine = 0;  // track rows hidden above the scrolling part
     int firstStep = 0;  // the step at the data area's left edge
+    bool spellInKey = false;  // scale and chord names spelled in the key in force (Tscenetext.h)
 };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "song/Tsong.h"
+#include "ui/common/Tscenetext.h"
 #include "ui/song_editor/grid/Tsecanvas.h"
 
 namespace {
@@ -157,7 +158,7 @@ void TSEPaneScaleD::Draw(TSECanvas& canvas)
         const TScaleScene* scene = progress.getSceneAt(s);
         if (scene == nullptr) return;
         const int next = NextStep(s, grid_->SongLength(), [&](int k) { return progress.getSceneAt(k) != nullptr; });
-        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top, scene->getDisplayText());
+        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top, ScaleSceneText(*scene, grid_->Metrics().spellInKey));
     });
     canvas.ResetClip();
 }
@@ -171,7 +172,8 @@ void TSEPaneChordD::Draw(TSECanvas& canvas)
         const TChordScene* scene = progress.getSceneAt(s);
         if (scene == nullptr) return;
         const int next = NextStep(s, grid_->SongLength(), [&](int k) { return progress.getSceneAt(k) != nullptr; });
-        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top, scene->getDisplayText());
+        ClippedText(canvas, rect, x + 2, grid_->XOfStep(next) - 1, rect.top,
+                    ChordSceneText(*scene, song_->getScaleInForce(s), grid_->Metrics().spellInKey));
     });
     canvas.ResetClip();
 }

@@ -91,6 +91,8 @@ public:
     TSELine* CursorLine() const;
     // The line of a kind and index among the fixed lines and the visible scroll lines, or none.
     TSELine* FindLine(int kind, int index) const;
+    // The texts the last Draw wrote (bitmap coordinates).
+    const std::vector<TSECanvas::TWrittenText>& WrittenTexts() const { return textCache_.written; }
     // The caret rectangle of the last Draw, in bitmap coordinates.
     TSERect CaretRect() const { return caretRect_; }
 
@@ -116,6 +118,8 @@ public:
     void SetFirstStep(int step) { metrics_.firstStep = step < 0 ? 0 : step; }
     int GetFirstLine() const { return metrics_.firstLine; }
     void SetFirstLine(int line) { metrics_.firstLine = line < 0 ? 0 : line; }
+    bool GetSpellInKey() const { return metrics_.spellInKey; }
+    void SetSpellInKey(bool on) { metrics_.spellInKey = on; }
     int GetScrollTop() const { return scrollTop_; }
     int GetCursorStep() const { return cursor_.step; }
     int GetCursorKind() const { return cursor_.kind; }

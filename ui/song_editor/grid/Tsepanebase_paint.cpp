@@ -8,6 +8,7 @@
 
 void TSEPaneBase::Draw(QImage& bitmap)
 {
+    textCache_.written.clear();
     TSECanvas canvas(bitmap, textCache_);
     canvas.FillRect(metrics_.area, clWhite);
     topLines_.Draw(canvas);
