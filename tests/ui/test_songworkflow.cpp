@@ -250,7 +250,7 @@ TEST_F(SongWorkTest, ScenesAreRemovedByKeysAndTheBlocksPopup) {
     ASSERT_NE(work.Popup(), nullptr);
     QAction* remove = work.Popup()->findChild<QAction*>("MitSceneRemove");
     ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(remove->text(), "削除");
+    EXPECT_EQ(remove->text(), "削除(&D)");
     remove->trigger();
     EXPECT_EQ(Song().getArrangerTrack(0)->GetScene(0), nullptr);
     work.Popup()->close();

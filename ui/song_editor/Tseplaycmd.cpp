@@ -42,15 +42,9 @@ void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.Sessi
 
 void TSEPlayCmd::MitPlayLoopClick() {
     const TSEPaneBase& grid = window_.Grid();
-    const int measures = window_.Session().Song().getMeasureCount();
-    // The whole measures that cover the range; the cursor's measure when there is no range.
-    const TSongRange range = grid.SelectedRange();
-    const int firstStep = range.Empty() ? grid.GetCursorStep() : range.first;
-    const int lastStep = range.Empty() ? grid.GetCursorStep() : range.End() - 1;
-    const int first = grid.StepToMeasure(firstStep).measure;
-    const int last = std::min(grid.StepToMeasure(lastStep).measure, measures - 1);
-    if (first >= measures) return;  // the end cell
-    PlayLoop(grid.MeasureToStep(first, 0) * kTicksPerStep, grid.MeasureToStep(last + 1, 0) * kTicksPerStep);
+    const auto [first, count] = grid.CoveredMeasures();
+    if (count == 0) return;  // the end cell
+    PlayLoop(grid.MeasureToStep(first, 0) * kTicksPerStep, grid.MeasureToStep(first + count, 0) * kTicksPerStep);
 }
 
 void TSEPlayCmd::PlayLoop(int startTick, int endTick) {
