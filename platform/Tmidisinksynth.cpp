@@ -27,6 +27,11 @@ TSynthSink::~TSynthSink() { Close(); }
 bool TSynthSink::Open() {
     if (IsOpen()) return true;
     lastError_.clear();
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        failure_.clear();
+    }
+    failed_ = false;
     engine_ = TSynthEngine::CreateUnloaded(44100.0, &lastError_);
     if (!engine_) return false;
     if (!wavPath_.empty()) {
@@ -61,7 +66,6 @@ bool TSynthSink::Open() {
 }
 
 void TSynthSink::StartLoading() {
-    failed_ = false;
     loaded_.emplace();
     loader_ = std::thread([this] {
         std::string why;
