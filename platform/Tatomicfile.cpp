@@ -17,7 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errorText(int error) { return std::strerror(error); }
+// A target that exists but is neither a file nor a folder (a device, a pipe) has no errno of its
+// own; this value lies outside the system's.
+constexpr int kNotRegularFile = -1;
+
+std::string errorText(int error) { return WriteErrorReason(error); }
 
 bool fail(std::string* why, std::string text) {
     if (why != nullptr) *why = std::move(text);
@@ -117,6 +121,27 @@ void syncFolder(const std::string& target) {
 
 }  // namespace
 
+std::string WriteErrorReason(int error) {
+    switch (error) {
+    case ENOSPC: return "ディスクの空きがありません";
+    case EDQUOT: return "ディスクの使用量の上限を超えました";
+    case EACCES:
+    case EPERM: return "書き込む権限がありません";
+    case EROFS: return "読み取り専用の場所です";
+    case ENOENT:
+    case ENOTDIR: return "フォルダがありません";
+    case EISDIR: return "同じ名前のフォルダがあります";
+    case kNotRegularFile: return "通常のファイルではありません";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case ELOOP: return "シンボリックリンクが循環しています";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EIO: return "ディスクの読み書きに失敗しました";
+    case EBUSY:
+    case ETXTBSY: return "ファイルが使用中です";
+    default: return std::strerror(error);
+    }
+}
+
 std::string WriteFailureText(const std::string& path, const std::string& why) {
     std::string text = "[" + path + "]に書き込めませんでした。";
     if (!why.empty()) text += "\r\n" + why;
@@ -143,7 +168,7 @@ bool TAtomicFile::Open(std::string* why) {
     if (fs::is_symlink(target_, ec)) return fail(why, errorText(ELOOP));
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return fail(why, "not a regular file");
+    if (exists && !S_ISREG(old.st_mode)) return fail(why, errorText(S_ISDIR(old.st_mode) ? EISDIR : kNotRegularFile));
 
     removeDeadWritersFiles(target_);
     int error = 0;

@@ -24,6 +24,10 @@ struct TAtomicFileOps {
 // ("\r\n" before it) when there is one.
 std::string WriteFailureText(const std::string& path, const std::string& why);
 
+// The reason of a failed write for the person reading it: the common causes in Japanese
+// ("ディスクの空きがありません", "書き込む権限がありません", ...), the system's own text for the rest.
+std::string WriteErrorReason(int error);
+
 // write(2), fsync(2) and rename(2).
 const TAtomicFileOps& SystemAtomicFileOps();
 
@@ -31,16 +35,16 @@ const TAtomicFileOps& SystemAtomicFileOps();
 // is replaced (or made, when the link names no file yet) and the link stays; a loop of links is
 // refused; a target that exists but is not a regular file (a folder, a
 // device) is refused. A new file gets the permissions a newly created file gets; a replaced file
-// keeps its own. Answers true when the file holds the bytes; otherwise false, with the reason (the
-// system's error text) in `why`.
+// keeps its own. Answers true when the file holds the bytes; otherwise false, with the reason
+// (WriteErrorReason) in `why`.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr,
                          const TAtomicFileOps& ops = SystemAtomicFileOps());
 
 // The same rule for a file written piece by piece (an audio render): Open creates the temporary
 // file, the content goes through Write (or to Fd() for reading back and seeking), Commit flushes
 // it and renames it over the target. Until Commit has succeeded the target is untouched; a writer
-// destroyed without it removes its temporary file. Failures answer false with the system's error
-// text in `why`.
+// destroyed without it removes its temporary file. Failures answer false with the reason
+// (WriteErrorReason) in `why`.
 class TAtomicFile {
 public:
     explicit TAtomicFile(std::string path, const TAtomicFileOps& ops = SystemAtomicFileOps());

@@ -27,13 +27,19 @@ TSynthSink::~TSynthSink() { Close(); }
 bool TSynthSink::Open() {
     if (IsOpen()) return true;
     lastError_.clear();
-    engine_ = TSynthEngine::Create(44100.0, &lastError_);
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        failure_.clear();
+    }
+    failed_ = false;
+    engine_ = TSynthEngine::CreateUnloaded(44100.0, &lastError_);
     if (!engine_) return false;
     if (!wavPath_.empty()) {
         if (!OpenWav()) {
             Close();
             return false;
         }
+        StartLoading();
         return true;
     }
     std::string collected;
@@ -55,7 +61,21 @@ bool TSynthSink::Open() {
         Close();
         return false;
     }
+    StartLoading();
     return true;
+}
+
+void TSynthSink::StartLoading() {
+    loaded_.emplace();
+    loader_ = std::thread([this] {
+        std::string why;
+        if (!engine_->LoadSoundFont(&why)) Fail(why);
+    });
+}
+
+bool TSynthSink::Ready() {
+    if (loaded_) std::call_once(*loaded_, [this] { loader_.join(); });
+    return !failed_;
 }
 
 bool TSynthSink::OpenWav() {
@@ -99,13 +119,13 @@ void TSynthSink::Render() {
 
 bool TSynthSink::WriteFrames(const float* frames, long count) {
     if (sf_writef_float(wavFile_, frames, count) == count) return true;
-    Fail(sf_strerror(wavFile_));
+    Fail("cannot write the WAV file " + wavPath_ + ": " + sf_strerror(wavFile_));
     return false;
 }
 
 void TSynthSink::Fail(const std::string& why) {
     std::lock_guard<std::mutex> lock(renderMutex_);
-    if (!failed_) failure_ = "cannot write the WAV file " + wavPath_ + ": " + why;
+    if (!failed_) failure_ = why;
     failed_ = true;
 }
 
@@ -116,6 +136,8 @@ std::string TSynthSink::OutputFailure() const {
 }
 
 void TSynthSink::Close() {
+    Ready();  // the loader uses the synthesizer
+    loaded_.reset();
     if (renderer_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(renderMutex_);
@@ -130,7 +152,7 @@ void TSynthSink::Close() {
         }
     }
     // The header's sizes are written on closing; a failure there loses the file too.
-    if (wavFile_ && sf_close(wavFile_) != 0) Fail("the file could not be completed");
+    if (wavFile_ && sf_close(wavFile_) != 0) Fail("cannot write the WAV file " + wavPath_ + ": the file could not be completed");
     wavFile_ = nullptr;
     // The driver goes first: it renders from the synthesizer until it is deleted.
     if (driver_) delete_fluid_audio_driver(driver_);
@@ -141,13 +163,13 @@ void TSynthSink::Close() {
 void TSynthSink::ShortMsg(uint32_t packed) {
     // Nothing renders after a failed write: queued messages would only fill the synthesizer's
     // queue and its warnings.
-    if (!engine_ || failed_) return;
+    if (!engine_ || !Ready()) return;
     engine_->ShortMsg(packed);
 }
 
 TMidiSink::LongResult TSynthSink::LongMsg(const uint8_t* data, std::size_t length, std::chrono::milliseconds) {
     if (!engine_) return LongResult::NotOpen;
-    if (failed_) return LongResult::Failed;
+    if (!Ready()) return LongResult::Failed;
     return engine_->SysEx(data, length) ? LongResult::Sent : LongResult::Failed;
 }
 

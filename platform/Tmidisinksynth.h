@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,9 @@ public:
     TSynthSink(const TSynthSink&) = delete;
     TSynthSink& operator=(const TSynthSink&) = delete;
 
+    // Opens the audio output (or the WAV file) at once and loads the SoundFont on a thread of its
+    // own, so that opening the port costs little; the first message waits for the SoundFont. A
+    // SoundFont that fails to load is reported by OutputFailure, and messages are dropped.
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return engine_ != nullptr; }
@@ -35,6 +39,9 @@ public:
     std::string OutputFailure() const override;
 
 private:
+    void StartLoading();
+    // Waits for the SoundFont's load; answers whether messages can be sent.
+    bool Ready();
     bool OpenWav();
     void Render();
     bool WriteFrames(const float* frames, long count);
@@ -54,4 +61,8 @@ private:
     bool stopRender_ = false;
     std::atomic<bool> failed_{false};
     std::string failure_;
+
+    // The SoundFont's load, until the first message (or closing) has waited for it.
+    std::thread loader_;
+    std::optional<std::once_flag> loaded_;
 };

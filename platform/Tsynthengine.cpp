@@ -60,29 +60,54 @@ std::string TSynthEngine::FindSoundFont() {
     return {};
 }
 
+namespace {
+
+std::unique_ptr<TSynthEngine> failed(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TSynthEngine> TSynthEngine::Create(double sampleRate, std::string* why, bool samplesOnUse, int cpuCores) {
-    auto fail = [why](std::string text) {
-        if (why) *why = std::move(text);
-        return nullptr;
-    };
-    const std::string soundFont = FindSoundFont();
-    if (soundFont.empty()) return fail("no General MIDI SoundFont in /usr/share/sounds/sf2");
+    if (FindSoundFont().empty()) return failed(why, "no General MIDI SoundFont in /usr/share/sounds/sf2");
     std::unique_ptr<TSynthEngine> engine(new TSynthEngine);
+    if (!engine->Build(sampleRate, samplesOnUse, cpuCores)) return failed(why, "cannot start the synthesizer");
+    if (!engine->LoadSoundFont(why)) return nullptr;
+    return engine;
+}
+
+std::unique_ptr<TSynthEngine> TSynthEngine::CreateUnloaded(double sampleRate, std::string* why) {
+    if (FindSoundFont().empty()) return failed(why, "no General MIDI SoundFont in /usr/share/sounds/sf2");
+    std::unique_ptr<TSynthEngine> engine(new TSynthEngine);
+    if (!engine->Build(sampleRate, false, 1)) return failed(why, "cannot start the synthesizer");
+    return engine;
+}
+
+bool TSynthEngine::Build(double sampleRate, bool samplesOnUse, int cpuCores) {
+    TSynthQuietLogs quiet(nullptr);
+    settings_ = new_fluid_settings();
+    if (!settings_) return false;
+    fluid_settings_setnum(settings_, "synth.gain", kGain);
+    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", samplesOnUse ? 1 : 0);
+    if (cpuCores > 1) fluid_settings_setint(settings_, "synth.cpu-cores", cpuCores);
+    fluid_settings_getnum(settings_, "synth.sample-rate", &sampleRate_);
+    synth_ = new_fluid_synth(settings_);
+    return synth_ != nullptr;
+}
+
+bool TSynthEngine::LoadSoundFont(std::string* why) {
+    const std::string soundFont = FindSoundFont();
     std::string collected;
     {
         TSynthQuietLogs quiet(&collected);
-        engine->settings_ = new_fluid_settings();
-        fluid_settings_setnum(engine->settings_, "synth.gain", kGain);
-        fluid_settings_setnum(engine->settings_, "synth.sample-rate", sampleRate);
-        fluid_settings_setint(engine->settings_, "synth.dynamic-sample-loading", samplesOnUse ? 1 : 0);
-        if (cpuCores > 1) fluid_settings_setint(engine->settings_, "synth.cpu-cores", cpuCores);
-        fluid_settings_getnum(engine->settings_, "synth.sample-rate", &engine->sampleRate_);
-        engine->synth_ = new_fluid_synth(engine->settings_);
-        if (engine->synth_ && fluid_synth_sfload(engine->synth_, soundFont.c_str(), 1) != FLUID_FAILED) return engine;
+        if (!soundFont.empty() && fluid_synth_sfload(synth_, soundFont.c_str(), 1) != FLUID_FAILED) return true;
     }
-    std::string text = "cannot load the SoundFont " + soundFont;
+    std::string text = soundFont.empty() ? "no General MIDI SoundFont in /usr/share/sounds/sf2" : "cannot load the SoundFont " + soundFont;
     if (!collected.empty()) text += " (" + collected + ")";
-    return fail(text);
+    if (why) *why = std::move(text);
+    return false;
 }
 
 TSynthEngine::~TSynthEngine() {

@@ -24,6 +24,12 @@ public:
     // cpuCores above 1 renders the voices on that many threads (FluidSynth's parallel rendering).
     static std::unique_ptr<TSynthEngine> Create(double sampleRate, std::string* why, bool samplesOnUse = false,
                                                 int cpuCores = 1);
+    // The same synthesizer without its SoundFont yet (nullptr when none is installed): it renders
+    // silence until LoadSoundFont, which may run on another thread meanwhile (FluidSynth takes a
+    // SoundFont while it renders).
+    static std::unique_ptr<TSynthEngine> CreateUnloaded(double sampleRate, std::string* why);
+    // Loads the SoundFont (FindSoundFont); false with the reason in *why.
+    bool LoadSoundFont(std::string* why);
     ~TSynthEngine();
     TSynthEngine(const TSynthEngine&) = delete;
     TSynthEngine& operator=(const TSynthEngine&) = delete;
@@ -44,6 +50,7 @@ public:
 
 private:
     TSynthEngine() = default;
+    bool Build(double sampleRate, bool samplesOnUse, int cpuCores);
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     double sampleRate_ = 44100.0;

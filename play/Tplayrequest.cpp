@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+namespace {
+
+bool loops(const TPlayRequest& request) { return request.loopEnd > request.startTick; }
+bool alone(const TPlayRequest& request) { return request.phrase != nullptr && !request.accompaniment; }
+
+}  // namespace
+
 TSongEvents songRequestEvents(const TSong& song, const TPlayRequest& request) {
     TSongEventOptions options;
-    if (request.loopEnd > request.startTick) options.endTick = request.loopEnd;
+    if (loops(request)) {
+        options.endTick = request.loopEnd;
+    } else if (alone(request)) {
+        // Its later placements would come after silence: the one where play starts is heard.
+        if (const int end = phraseRunEndOf(song, request.phraseNumber, request.startTick); end > request.startTick)
+            options.endTick = end;
+    }
     if (request.phrase != nullptr) {
         options.phraseNumber = request.phraseNumber;
         options.phrase = request.phrase;
@@ -20,7 +33,19 @@ TPlayList songRequestPlayList(const TSong& song, const TPlayRequest& request) {
     const TSongEvents events = songRequestEvents(song, request);
     if (events.cancelled) return {};
     TPlayList list = songPlayList(events);
-    if (request.loopEnd <= request.startTick) return list;
+    if (!loops(request) && alone(request)) {
+        // Ends with the last note off and a ring-out; controllers after it would only count on.
+        int lastOff = -1;
+        for (const TTimedMsg& m : list.events) {
+            const uint8_t status = m.msg & 0xF0;
+            if (status == 0x80 || (status == 0x90 && ((m.msg >> 16) & 0x7F) == 0)) lastOff = std::max(lastOff, m.tick);
+        }
+        if (lastOff < 0) return list;
+        std::erase_if(list.events, [lastOff](const TTimedMsg& m) { return m.tick > lastOff; });
+        list.events.push_back({lastOff + kAloneTail, 0});
+        return list;
+    }
+    if (!loops(request)) return list;
     const int end = std::min(request.loopEnd, events.songEnd);
     if (end <= request.startTick) return list;
     // The turn lasts until its end even when its last message comes earlier.

@@ -14,6 +14,9 @@
 class TPhrase;
 class TSong;
 
+// Ticks a phrase heard alone rings out after its last note off before play ends (a beat).
+inline constexpr int kAloneTail = 48;
+
 struct TPlayRequest {
     // Where play starts (song ticks).
     int startTick = 0;
@@ -23,7 +26,9 @@ struct TPlayRequest {
     // or 2000 + a sequencer track's index): an editor's working copy; -1 for none.
     int phraseNumber = -1;
     const TPhrase* phrase = nullptr;
-    // With a phrase: whether the rest of the song sounds too.
+    // With a phrase: whether the rest of the song sounds too. Without it the phrase plays alone and
+    // play ends once it has sounded: a library or rhythm phrase with the run of scenes that places
+    // it where play starts, then its last note off and a short ring-out (kAloneTail).
     bool accompaniment = true;
     // Whether muted tracks, and every track but the soloed ones, are left out.
     bool honourListening = true;

@@ -529,6 +529,41 @@ int firstSpanTickOf(const TSong& song, int phraseNumber) {
     return first;
 }
 
+int phraseRunEndOf(const TSong& song, int phraseNumber, int tick) {
+    const int steps = song.getTotalEighths();
+    int bestStart = -1, bestEnd = -1;
+    const auto scan = [&](const auto& track, int index) {
+        const int n = std::min(steps, track.GetStepCount());
+        int runStart = -1;
+        for (int k = 0; k <= n; ++k) {
+            const auto* scene = k < n ? track.GetScene(k) : nullptr;
+            if (k < n && !scene) continue;
+            const bool places = scene && scene->GetPhraseIndex() == index;
+            if (places) {
+                if (runStart < 0) runStart = k;
+                continue;
+            }
+            if (runStart < 0) continue;
+            // The last scene's span lasts to the song's end.
+            const int end = (k < n ? k : steps) * kTicksPerStep;
+            if (end > tick) {
+                if (bestStart < 0 || runStart * kTicksPerStep < bestStart) {
+                    bestStart = runStart * kTicksPerStep;
+                    bestEnd = end;
+                }
+                return;
+            }
+            runStart = -1;
+        }
+    };
+    if (phraseNumber >= 0 && phraseNumber < TSong::kLibraryEnd) {
+        for (int i = 0; i < song.getArrangerTrackCount(); ++i) scan(*song.getArrangerTrack(i), phraseNumber);
+    } else if (phraseNumber >= TSong::kRhythmBase && phraseNumber < TSong::kRhythmEnd) {
+        for (int i = 0; i < song.getRhythmTrackCount(); ++i) scan(*song.getRhythmTrack(i), phraseNumber - TSong::kRhythmBase);
+    }
+    return bestEnd;
+}
+
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events) {
     std::vector<TSetupStep> steps;
     steps.push_back({TSetupStep::Long, kSystemOn, 0, 0});

@@ -101,6 +101,12 @@ std::vector<TTempoChange> songTempoMap(const TSong& song);
 // when no scene places it before the song's end.
 int firstSpanTickOf(const TSong& song, int phraseNumber);
 
+// Where a phrase number (a library or rhythm slot) stops being placed: the end of the first run of
+// scenes placing it on one arranger or rhythm track (one scene, or several in a row) that ends
+// after `tick`, of the runs on all tracks the one that starts first; the run ends at the next scene
+// placing something else, or at the song's end. -1 when no run ends after `tick`.
+int phraseRunEndOf(const TSong& song, int phraseNumber, int tick);
+
 // General MIDI System On, pause 300, then each track's set-up followed by a pause of 10.
 std::vector<TSetupStep> songSetupBlock(const TSongEvents& events);
 

@@ -88,7 +88,7 @@ TEST(AtomicFile, ADanglingLinkIsWrittenThroughToTheFileItNames) {
     fs::create_symlink("loop1", dir.File("loop2"));
     std::string why;
     EXPECT_FALSE(WriteFileAtomically(dir.File("loop1"), "bytes", &why));
-    EXPECT_EQ(why, std::strerror(ELOOP));
+    EXPECT_EQ(why, std::string("シンボリックリンクが循環しています"));
     EXPECT_TRUE(fs::is_symlink(dir.File("loop1")));
 }
 
@@ -121,6 +121,35 @@ TEST(AtomicFile, AFailingStepKeepsTheOldFile) {
         EXPECT_FALSE(why.empty()) << c.name;
         EXPECT_EQ(readBytes(path), old) << c.name;
         EXPECT_EQ(namesIn(dir.Path()), std::set<std::string>{"song.QVSong"}) << c.name;
+    }
+}
+
+// The person reads the common reasons in Japanese, whichever step met them; the rest keep the
+// system's own text.
+TEST(AtomicFile, CommonReasonsAreSaidInJapanese) {
+    const struct {
+        int error;
+        std::string reason;
+    } cases[] = {{ENOSPC, "ディスクの空きがありません"}, {EDQUOT, "ディスクの使用量の上限を超えました"},
+                 {EACCES, "書き込む権限がありません"},   {EPERM, "書き込む権限がありません"},
+                 {EROFS, "読み取り専用の場所です"},      {ENOENT, "フォルダがありません"},
+                 {EISDIR, "同じ名前のフォルダがあります"}, {ENAMETOOLONG, "ファイル名が長すぎます"},
+                 {EFBIG, "ファイルが大きすぎます"},      {EIO, "ディスクの読み書きに失敗しました"},
+                 {EXDEV, std::strerror(EXDEV)},          {EMLINK, std::strerror(EMLINK)}};
+    const TAtomicFileOps& sys = SystemAtomicFileOps();
+    for (const auto& c : cases) {
+        const int error = c.error;
+        const auto failing = [error](auto... ) { errno = error; return -1; };
+        const TAtomicFileOps steps[] = {
+            {[failing](int fd, const void* data, size_t size) -> ssize_t { return failing(fd, data, size); }, sys.fsync, sys.rename},
+            {sys.write, [failing](int fd) { return failing(fd); }, sys.rename},
+            {sys.write, sys.fsync, [failing](const char* from, const char* to) { return failing(from, to); }}};
+        for (const TAtomicFileOps& ops : steps) {
+            ToneFolder dir;
+            std::string why;
+            EXPECT_FALSE(WriteFileAtomically(dir.File("a.QVSong"), "bytes", &why, ops));
+            EXPECT_EQ(why, c.reason) << c.error;
+        }
     }
 }
 
@@ -211,16 +240,19 @@ TEST(AtomicFile, TheNextSaveRemovesWhatKilledWritersLeft) {
 TEST(AtomicFile, RefusesWhatIsNotAFileAndFoldersThatAreNotThere) {
     ToneFolder dir;
     fs::create_directory(dir.File("folder.QVSong"));
-    std::vector<std::string> targets = {dir.File("folder.QVSong"), dir.File("missing/x.QVSong")};
+    std::vector<std::pair<std::string, std::string>> targets = {
+        {dir.File("folder.QVSong"), "同じ名前のフォルダがあります"},
+        {dir.File("missing/x.QVSong"), "フォルダがありません"},
+        {dir.File(std::string(300, 'n')), "ファイル名が長すぎます"}};
     if (fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", dir.File("full.QVSong"));
-        targets.push_back(dir.File("full.QVSong"));
-        targets.push_back("/dev/full");
+        targets.push_back({dir.File("full.QVSong"), "通常のファイルではありません"});
+        targets.push_back({"/dev/full", "通常のファイルではありません"});
     }
-    for (const std::string& t : targets) {
+    for (const auto& [t, reason] : targets) {
         std::string why;
         EXPECT_FALSE(WriteFileAtomically(t, "bytes", &why)) << t;
-        EXPECT_FALSE(why.empty()) << t;
+        EXPECT_EQ(why, reason) << t;
     }
     EXPECT_TRUE(fs::is_directory(dir.File("folder.QVSong")));
     if (fs::exists("/dev/full")) {
@@ -238,13 +270,13 @@ TEST(AtomicFile, FullDiskAndReadOnlyFolderKeepTheOldFile) {
 
     std::string why;
     EXPECT_FALSE(WriteFileAtomically(path, std::string(200 * 1024, 'n'), &why));
-    EXPECT_EQ(why, std::strerror(ENOSPC));
+    EXPECT_EQ(why, std::string("ディスクの空きがありません"));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(namesIn(disk.Path()), std::set<std::string>{"old.QVPhrase"});
 
     ASSERT_TRUE(disk.MakeReadOnly());
     EXPECT_FALSE(WriteFileAtomically(path, "short", &why));
-    EXPECT_EQ(why, std::strerror(EROFS));
+    EXPECT_EQ(why, std::string("読み取り専用の場所です"));
     EXPECT_EQ(readBytes(path), old);
 }
 

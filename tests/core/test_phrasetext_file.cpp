@@ -202,13 +202,13 @@ TEST_F(PhraseFile, LongLinesUpToTheWritersBoundReadBack) {
 TEST_F(PhraseFile, WriteFailuresNameTheFileAndTheReason) {
     const std::string noFolder = dir.File("missing/x.QVPhrase");
     EXPECT_EQ(WritePhraseFile(noFolder, p),
-              (TPhraseFileNotice{"[" + noFolder + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT), "エラー"}));
+              (TPhraseFileNotice{"[" + noFolder + "]に書き込めませんでした。\r\n" + std::string("フォルダがありません"), "エラー"}));
     std::filesystem::create_directory(dir.File("taken.QVPhrase"));
     EXPECT_EQ(WritePhraseFile(dir.File("taken.QVPhrase"), p),
-              (TPhraseFileNotice{"[" + dir.File("taken.QVPhrase") + "]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
+              (TPhraseFileNotice{"[" + dir.File("taken.QVPhrase") + "]に書き込めませんでした。\r\n同じ名前のフォルダがあります", "エラー"}));
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(WritePhraseFile("/dev/full", p),
-                  (TPhraseFileNotice{"[/dev/full]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
+                  (TPhraseFileNotice{"[/dev/full]に書き込めませんでした。\r\n通常のファイルではありません", "エラー"}));
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(PhraseFile, AnExportOntoAFullDiskKeepsTheOldFile) {
     for (int i = 0; i < 4000; ++i) big.GetNoteTrack().Add(TNote(i * 12, 3, 12, 96, false));
     ASSERT_GT(PhraseFileBytes(big).size(), 64u * 1024);
     EXPECT_EQ(WritePhraseFile(path, big),
-              (TPhraseFileNotice{"[" + path + "]に書き込めませんでした。\r\n" + std::strerror(ENOSPC), "エラー"}));
+              (TPhraseFileNotice{"[" + path + "]に書き込めませんでした。\r\n" + std::string("ディスクの空きがありません"), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
     TPhrase back(&owner, TPhrase::TypePhrase);
     ASSERT_EQ(ReadPhraseFile(path, back, &tones).status, TPhraseFileStatus::Read);

@@ -62,7 +62,7 @@ TEST_F(QvplaySong, FailuresExitWithTheReason) {
         {cut, 1, "ソングファイルが途中で終わっています（EndSongがありません）。"},
         {dir.File("none.QVSong"), 1, "指定したファイルはありません"},
         {kExample + " --export " + dir.File("no/folder.QVSong"), 1,
-         "[" + dir.File("no/folder.QVSong") + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT)},
+         "[" + dir.File("no/folder.QVSong") + "]に書き込めませんでした。\r\n" + std::string("フォルダがありません")},
         {kExample + " --summary --events", 2, "--summary goes alone"},
         {skips, 0, "1行を読み飛ばしました。最初の行（4行目）：\r\nTempo 120"},
     };

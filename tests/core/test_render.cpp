@@ -478,14 +478,14 @@ TEST(RenderFile, CancelledOrFailedLeavesTheOldFile) {
     std::ofstream(disk.File("song.wav"), std::ios::binary) << old;
     TRenderResult full = RenderAudioFile(list, 0, disk.File("song.wav"), {});
     EXPECT_EQ(full.status, TRenderResult::Failed);
-    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("song.wav") + ": No space left on device");
+    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("song.wav") + ": ディスクの空きがありません");
     EXPECT_EQ(ReadWholeFile(disk.File("song.wav")), old);
     EXPECT_EQ(folderEntries(disk.Path()), std::vector<std::string>{"song.wav"});
 
     ASSERT_TRUE(disk.MakeReadOnly());
     full = RenderAudioFile(list, 0, disk.File("new.flac"), {TRenderFormat::Flac});
     EXPECT_EQ(full.status, TRenderResult::Failed);
-    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("new.flac") + ": Read-only file system");
+    EXPECT_EQ(full.error, "cannot write the audio file " + disk.File("new.flac") + ": 読み取り専用の場所です");
     EXPECT_EQ(folderEntries(disk.Path()), std::vector<std::string>{"song.wav"});
 }
 

@@ -130,7 +130,7 @@ TEST_F(QvplayRender, AFullDiskFailsOnceAndKeepsTheOldFile) {
     std::ofstream(disk.File("song.wav"), std::ios::binary) << "old";
     const RunResult r = RunQvplay(kSong + " --render " + disk.File("song.wav"));
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "qvplay: cannot write the audio file " + disk.File("song.wav") + ": No space left on device\n");
+    EXPECT_EQ(r.err, "qvplay: cannot write the audio file " + disk.File("song.wav") + ": ディスクの空きがありません\n");
     EXPECT_EQ(ReadWholeFile(disk.File("song.wav")), "old");
 }
 

@@ -276,6 +276,53 @@ TEST(SongAudition, TheEditedPhrasePlaysRealisedAgainstTheSongsChordsAtItsSpan) {
     EXPECT_NE(std::find(all.begin(), all.end(), "0 92 3C 64"), all.end());
 }
 
+TEST(SongAudition, APhraseHeardAloneEndsOnceItHasSoundedThenRingsOut) {
+    SongBuilder b;
+    b.song.clearMeasures();
+    for (int m = 0; m < 12; ++m) b.song.addMeasure(TMeasure(kDefaultTimesID));
+    b.song.setLength(b.song.getTotalEighths());
+    TPhrase& melody = b.phrase(0, TPhrase::ModeChromatic);
+    SongBuilder::note(melody, 0, 0, 24);   // C4
+    SongBuilder::note(melody, 96, 4, 48);  // E4, ending 48 ticks before the measure does
+    SongBuilder::note(b.phrase(1, TPhrase::ModeChromatic), 0, 7, 24);
+    // Placed at measures 2 and 3 in a row, then phrase 1, then again at measure 6; drums throughout.
+    b.arranger(1, {{16, 0}, {32, 0}, {48, 1}, {80, 0}});
+    SongBuilder::note(b.phrase(1000), 0, 0, 24);
+    b.rhythm(9, {{0, 0}});
+    const auto lines = [](const TPlayList& list) {
+        Lines out;
+        for (const TTimedMsg& m : list.events) out.push_back(std::to_string(m.tick) + " " + (m.msg ? hexShortMsg(m.msg) : "-"));
+        return out;
+    };
+    const int start = firstSpanTickOf(b.song, 0);
+    ASSERT_EQ(start, 384);
+    const TPlayRequest alone{.startTick = start, .phraseNumber = 0, .phrase = &melody, .accompaniment = false};
+    // Both measures of the run, then a beat's ring-out after the last note off; not the placement
+    // that comes after silence.
+    EXPECT_EQ(lines(songRequestPlayList(b.song, alone)),
+              (Lines{"384 91 3C 64", "408 81 3C 00", "480 91 40 64", "528 81 40 00", "768 91 3C 64", "792 81 3C 00",
+                     "864 91 40 64", "912 81 40 00", "960 -"}));
+    // From a later tick the next run is heard.
+    TPlayRequest later = alone;
+    later.startTick = 1200;
+    EXPECT_EQ(lines(songRequestPlayList(b.song, later)).back(), "2112 -");
+
+    // With the accompaniment the song plays on to its end as before.
+    TPlayRequest with = alone;
+    with.accompaniment = true;
+    const Lines all = lines(songRequestPlayList(b.song, with));
+    EXPECT_NE(std::find(all.begin(), all.end(), "1152 91 43 64"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "1920 91 3C 64"), all.end());
+    EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& line) { return line.ends_with(" -"); }));
+
+    // A sequencer track's phrase alone from the cursor: its last note off, then the ring-out.
+    TPhrase& sequence = b.sequencer(2);
+    SongBuilder::note(sequence, 240, 67, 24);
+    const Lines seq = lines(songRequestPlayList(
+        b.song, {.startTick = 192, .phraseNumber = TSong::kSequenceBase, .phrase = &sequence, .accompaniment = false}));
+    EXPECT_EQ(seq, (Lines{"240 92 43 64", "264 82 43 00", "312 -"}));
+}
+
 // ---- tempo changes ----
 
 TEST(SongTempo, SetAndRemovePerStepOnTheFirstSequencerTrack) {

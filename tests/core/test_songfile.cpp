@@ -638,11 +638,11 @@ TEST(SongFile, SavingOntoAFullDiskOrAReadOnlyFolderKeepsTheOldFile) {
     ASSERT_GT(SongFileBytes(*big).size(), 64u * 1024);
     // The message says why, on a line of its own.
     const std::string failed = "[" + path + "]に書き込めませんでした。\r\n";
-    EXPECT_EQ(WriteSongFile(path, *big), (TSongFileNotice{failed + std::strerror(ENOSPC), "エラー"}));
+    EXPECT_EQ(WriteSongFile(path, *big), (TSongFileNotice{failed + std::string("ディスクの空きがありません"), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
 
     ASSERT_TRUE(disk.MakeReadOnly());
-    EXPECT_EQ(WriteSongFile(path, *small), (TSongFileNotice{failed + std::strerror(EROFS), "エラー"}));
+    EXPECT_EQ(WriteSongFile(path, *small), (TSongFileNotice{failed + std::string("読み取り専用の場所です"), "エラー"}));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(ReadSongFile(path, nullptr).song);
 }
@@ -653,13 +653,13 @@ TEST(SongFile, SavingThroughALinkToADeviceFailsAndLeavesBothAlone) {
     const std::string link = dir.File("full.QVSong");
     std::filesystem::create_symlink("/dev/full", link);
     EXPECT_EQ(WriteSongFile(link, *NewSong()),
-              (TSongFileNotice{"[" + link + "]に書き込めませんでした。\r\nnot a regular file", "エラー"}));
+              (TSongFileNotice{"[" + link + "]に書き込めませんでした。\r\n通常のファイルではありません", "エラー"}));
     if (::geteuid() != 0) {
         const std::string locked = dir.File("locked");
         std::filesystem::create_directory(locked);
         ::chmod(locked.c_str(), 0500);
         EXPECT_EQ(WriteSongFile(locked + "/a.QVSong", *NewSong())->text,
-                  "[" + locked + "/a.QVSong]に書き込めませんでした。\r\n" + std::strerror(EACCES));
+                  "[" + locked + "/a.QVSong]に書き込めませんでした。\r\n" + std::string("書き込む権限がありません"));
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "ScriptedDialogs.h"
+#include "ui/common/Tfonts.h"
 #include "ui/common/Tqtdialogs.h"
 
 namespace {
@@ -290,6 +293,50 @@ TEST(TQtDialogs, TextQuestionStartsWithTheTextAndCancelGivesNothing) {
 
     OnModal<QInputDialog>([](QInputDialog* box) { QTest::keyClick(box, Qt::Key_Escape); });
     EXPECT_EQ(d.InputText({"チャンネルの設定", "チャンネル:", "03", 0}), std::nullopt);
+}
+
+// The questions that the edits ask (a tempo, a transpose) come up whole over the song editor: both
+// buttons and the field inside the window, nothing cut at its bottom edge. QV_SHOT_DIR keeps a
+// picture of each.
+TEST(TQtDialogs, TextQuestionsAreSizedToTheirContent) {
+    QMainWindow owner;
+    owner.setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+    owner.resize(640, 480);
+    owner.show();
+    owner.activateWindow();
+    QApplication::setActiveWindow(&owner);
+    const TTextRequest requests[] = {{"テンポの設定", "テンポ(30～280):", "120", 3},
+                                     {"移調", "ソング全体を移調する半音数(-12～12):", "0", 3},
+                                     {"移調", "範囲を移調する半音数(-12～12):", "0", 3}};
+    TQtDialogs d;
+    int shot = 0;
+    for (const TTextRequest& request : requests) {
+        SCOPED_TRACE(request.prompt);
+        QStringList outside;
+        OnModal<QInputDialog>([&](QInputDialog* box) {
+            QCoreApplication::processEvents();
+            // Exactly the content's size: no smaller, and no larger than a window manager's guess.
+            if (box->size() != box->sizeHint())
+                outside << QStringLiteral("window %1x%2 for %3x%4")
+                               .arg(box->width()).arg(box->height()).arg(box->sizeHint().width()).arg(box->sizeHint().height());
+            const QList<QWidget*> parts = {box->findChild<QLineEdit*>(), box->findChild<QLabel*>()};
+            QList<QWidget*> all(parts);
+            for (QPushButton* button : box->findChildren<QPushButton*>()) all << button;
+            for (QWidget* part : all) {
+                if (part == nullptr || !part->isVisible()) continue;
+                const QRect at(part->mapTo(box, QPoint(0, 0)), part->size());
+                if (!box->rect().contains(at) || at.height() < part->minimumSizeHint().height())
+                    outside << part->metaObject()->className() + QStringLiteral(" ") +
+                                   QString::number(at.bottom()) + QStringLiteral("/") + QString::number(box->height());
+            }
+            const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+            if (!dir.isEmpty()) box->grab().save(dir + QStringLiteral("/text_question_%1.png").arg(shot));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(d.InputText(request), std::nullopt);
+        ++shot;
+        EXPECT_EQ(outside.join(QStringLiteral(", ")).toStdString(), "");
+    }
 }
 
 TEST(ScriptedDialogs, TextQuestionsAreRecordedAndAnsweredInOrder) {

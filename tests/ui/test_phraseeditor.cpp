@@ -695,7 +695,7 @@ TEST_F(PhraseEditorFileTest, AnUnwritableExportPathIsReported) {
     editor->MitPEExport->trigger();
     const auto messages = owner.dialogs.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, "[" + path + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT));
+    EXPECT_EQ(messages[0].first, "[" + path + "]に書き込めませんでした。\r\n" + std::string("フォルダがありません"));
     EXPECT_EQ(messages[0].second, "エラー");
 }
 

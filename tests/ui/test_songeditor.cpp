@@ -27,6 +27,8 @@
 #include "ui/palettes/Tfrmscalepallet.h"
 #include "session/Tsongsession.h"
 #include "ui/song_editor/Tfrmsongeditor.h"
+#include "ui/song_editor/Tsestructmenu.h"
+#include "ui/song_editor/Tseworkcmd.h"
 #include "ui/song_editor/grid/Tsepanebase.h"
 #include "ui/song_editor/phrase_list/Tsephraselist.h"
 
@@ -449,8 +451,8 @@ QChar MnemonicOf(const QString& text) {
 }
 
 // Every menu under the bar, menus of menus included, whose items share a mnemonic: Alt+letter then
-// only moves between them instead of choosing one.
-QStringList SharedMnemonics(const QList<QAction*>& actions, const QString& where) {
+// only moves between them instead of choosing one. With `everyItem` an item without one is listed too.
+QStringList SharedMnemonics(const QList<QAction*>& actions, const QString& where, bool everyItem = false) {
     QStringList shared;
     QHash<QChar, QString> seen;
     for (QAction* action : actions) {
@@ -459,8 +461,10 @@ QStringList SharedMnemonics(const QList<QAction*>& actions, const QString& where
         if (!letter.isNull()) {
             if (seen.contains(letter)) shared << where + ": " + seen[letter] + " / " + action->text();
             seen.insert(letter, action->text());
+        } else if (everyItem) {
+            shared << where + ": no key: " + action->text();
         }
-        if (action->menu()) shared << SharedMnemonics(action->menu()->actions(), action->text());
+        if (action->menu()) shared << SharedMnemonics(action->menu()->actions(), action->text(), everyItem);
     }
     return shared;
 }
@@ -469,4 +473,41 @@ QStringList SharedMnemonics(const QList<QAction*>& actions, const QString& where
 TEST_F(SongEditorTest, NoTwoItemsOfAMenuShareAMnemonic) {
     EXPECT_EQ(SharedMnemonics(editor->MainMenu1->actions(), "ソングエディタ").join("\n").toStdString(), "");
     EXPECT_EQ(SharedMnemonics(editor->PhraseEditor(0).MainMenu1->actions(), "フレーズエディタ").join("\n").toStdString(), "");
+}
+
+TEST_F(SongEditorTest, EveryItemOfTheGridsPopupsHasAKeyOfItsOwn) {
+    editor->show();
+    editor->resize(900, 560);
+    editor->ShowSongEditor();
+    QCoreApplication::processEvents();
+    const auto cell = [&](int kind, int index, int step) {
+        const TSELine* line = Grid().FindLine(kind, index);
+        EXPECT_NE(line, nullptr) << kind;
+        return line ? QPoint(Grid().XOfStep(step) + Grid().GetStepWidth() / 2, (line->rect.top + line->rect.bottom) / 2)
+                    : QPoint();
+    };
+    const auto check = [&](QMenu* menu, const QString& where) {
+        ASSERT_NE(menu, nullptr) << where.toStdString();
+        EXPECT_EQ(SharedMnemonics(menu->actions(), where, true).join("\n").toStdString(), "");
+        menu->close();
+    };
+    // The track menu of a sequencer track (its degree menu included).
+    const QPoint title(20, cell(kSEKindSequencer, 0, 0).y());
+    ASSERT_TRUE(editor->StructMenu().ContextMenuAt(title.x(), title.y(), QPoint()));
+    check(editor->StructMenu().Popup(), "トラック");
+    // The measure row's menu (its signatures included), without a range and with one.
+    QPoint measure = cell(kSEKindMeasure, 0, 1);
+    ASSERT_TRUE(editor->StructMenu().ContextMenuAt(measure.x(), measure.y(), QPoint()));
+    check(editor->StructMenu().Popup(), "小節");
+    Grid().PlaceCursor(kSEKindChord, 0, 0);
+    TVclKey right = VK_RIGHT;
+    editor->CmbSongEditorKeyDown(right, TShiftState{ssShift});
+    ASSERT_TRUE(editor->StructMenu().ContextMenuAt(measure.x(), measure.y(), QPoint()));
+    check(editor->StructMenu().Popup(), "範囲");
+    // A scene block's menu.
+    ASSERT_GT(Song().getArrangerTrackCount(), 0);
+    const QPoint scene = cell(kSEKindArranger, 0, 2);
+    ASSERT_TRUE(editor->WorkCmd().DropAt(scene.x(), scene.y(), 5));
+    ASSERT_TRUE(editor->WorkCmd().ContextMenuAt(scene.x(), scene.y(), QPoint()));
+    check(editor->WorkCmd().Popup(), "シーン");
 }

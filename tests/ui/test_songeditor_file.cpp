@@ -240,17 +240,17 @@ TEST_F(SongFileMenuTest, AFailedSaveReportsKeepsTheSongModifiedAndTheOldFile) {
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     // The message says why, on a line of its own.
     EXPECT_EQ(dialogs.Messages()[0],
-              std::make_pair("[" + missing + "]に書き込めませんでした。\r\n" + std::strerror(ENOENT), std::string("エラー")));
+              std::make_pair("[" + missing + "]に書き込めませんでした。\r\n" + std::string("フォルダがありません"), std::string("エラー")));
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
         dialogs.Answer(TModalResult::Ok);
         EXPECT_FALSE(editor->MitSaveClick());
-        EXPECT_EQ(dialogs.Messages().back().first, "[" + path + "]に書き込めませんでした。\r\n" + std::strerror(EACCES));
+        EXPECT_EQ(dialogs.Messages().back().first, "[" + path + "]に書き込めませんでした。\r\n" + std::string("書き込む権限がありません"));
     }
     fs::create_symlink("/dev/null", Path("device.QVSong"));
     dialogs.AnswerFile(Path("device.QVSong")).Answer(TModalResult::Ok).Answer(TModalResult::Ok);
     EXPECT_FALSE(editor->MitSaveAsClick());
-    EXPECT_EQ(dialogs.Messages().back().first, "[" + Path("device.QVSong") + "]に書き込めませんでした。\r\nnot a regular file");
+    EXPECT_EQ(dialogs.Messages().back().first, "[" + Path("device.QVSong") + "]に書き込めませんでした。\r\n通常のファイルではありません");
     fs::permissions(folder, fs::perms::owner_all);
 
     EXPECT_TRUE(editor->Session().Modified());

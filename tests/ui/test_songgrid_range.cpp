@@ -1,6 +1,6 @@
 // The grid's range in the song editor: Shift with the arrows and a drag make it, it is drawn as a
 // highlight, Escape and plain moves clear it; the Edit menu's items and the measure row's
-// "小節を複製(&D)" act on it as one undoable command each.
+// "範囲を複製(&C)" act on it as one undoable command each.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -58,6 +58,13 @@ protected:
         Grid().Draw(bitmap);
         return bitmap.pixelColor(p);
     }
+    // A right click as the window system delivers it: the press, the menu's event, the release.
+    void RightClick(const QPoint& at) {
+        QTest::mousePress(editor->PbxSongEditor, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->PbxSongEditor->mapToGlobal(at));
+        QApplication::sendEvent(editor->PbxSongEditor, &event);
+        QTest::mouseRelease(editor->PbxSongEditor, Qt::RightButton, Qt::NoModifier, at);
+    }
     void Trigger(QAction* item) {
         editor->MitEditClick();
         ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
@@ -109,38 +116,58 @@ TEST_F(SongGridRangeTest, ARangeMadeFromTheTempoRowStartsAtTheRowUnderIt) {
     EXPECT_EQ(range.rows, (std::vector<TRangeRow>{{TRangeRowKind::Text, 0}, {TRangeRowKind::Scale, 0}}));
 }
 
-TEST_F(SongGridRangeTest, ADragOnTheMeasureRowSelectsMeasuresThatThePopupDuplicates) {
-    const int measures = Song().getMeasureCount();
-    const QPoint from = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(0, 1));
-    const QPoint to = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(1, 3));
-    QTest::mousePress(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), editor->PbxSongEditor->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor->PbxSongEditor, &move);
-    QTest::mouseRelease(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, to);
-    const TSongRange range = Grid().SelectedRange();
-    EXPECT_EQ(range.first, 0);
-    EXPECT_EQ(range.count, Grid().MeasureToStep(2, 0));
-    EXPECT_EQ(range.rows, SongRows(Song()));
+TEST_F(SongGridRangeTest, ARightClickOnTheMeasureRowKeepsAMouseRangeThatThePopupDuplicates) {
+    // Drags over measures 1 and 2, on the measure row and on the chord row; then a real right click
+    // on the measure row inside the range.
+    for (const int row : {kSEKindMeasure, kSEKindChord}) {
+        SCOPED_TRACE(row);
+        const int measures = Song().getMeasureCount();
+        const QPoint from = Cell(row, 0, Grid().MeasureToStep(0, 1));
+        const QPoint to = Cell(row, 0, Grid().MeasureToStep(1, 3));
+        QTest::mousePress(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), editor->PbxSongEditor->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->PbxSongEditor, &move);
+        QTest::mouseRelease(editor->PbxSongEditor, Qt::LeftButton, Qt::NoModifier, to);
+        const TSongRange range = Grid().SelectedRange();
+        EXPECT_EQ(range.first, row == kSEKindMeasure ? 0 : 1);
+        EXPECT_EQ(range.End(), row == kSEKindMeasure ? Grid().MeasureToStep(2, 0) : Grid().MeasureToStep(1, 4));
 
-    // A right click inside the range keeps it for the popup.
-    const QPoint at = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(1, 0));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->PbxSongEditor->mapToGlobal(at));
-    QApplication::sendEvent(editor->PbxSongEditor, &event);
+        const QPoint at = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(1, 0));
+        RightClick(at);
+        QMenu* menu = editor->StructMenu().Popup();
+        ASSERT_NE(menu, nullptr);
+        const TSongRange kept = Grid().SelectedRange();
+        EXPECT_EQ(kept.first, range.first);
+        EXPECT_EQ(kept.count, range.count);
+        EXPECT_EQ(kept.rows, range.rows);
+        QAction* duplicate = menu->findChild<QAction*>(QStringLiteral("MitMeaDuplicate"));
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_EQ(duplicate->text(), QStringLiteral("範囲を複製(&C)"));
+        // One measure's edits wait for a range of one measure.
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("MitMeaRemove"))->isEnabled());
+        const std::string before = Song2Text(Song());
+        duplicate->trigger();
+        menu->close();
+        EXPECT_EQ(Song().getMeasureCount(), measures + 2);
+        EXPECT_EQ(editor->Session().History().UndoName(), "小節の複製");
+        editor->MitEditClick();
+        EXPECT_EQ(editor->MitUndo->text(), QStringLiteral("小節の複製を元に戻す(&U)"));
+        editor->MitUndo->trigger();
+        EXPECT_EQ(Song2Text(Song()), before);
+    }
+
+    // Outside the range the right click moves the cursor there and the copy takes its measure.
+    Grid().PlaceCursor(kSEKindChord, 0, 0);
+    Key(VK_RIGHT, TShiftState{ssShift});
+    const QPoint outside = Cell(kSEKindMeasure, 0, Grid().MeasureToStep(2, 0));
+    RightClick(outside);
+    EXPECT_TRUE(Grid().SelectedRange().Empty());
     QMenu* menu = editor->StructMenu().Popup();
     ASSERT_NE(menu, nullptr);
-    QAction* duplicate = menu->findChild<QAction*>(QStringLiteral("MitMeaDuplicate"));
-    ASSERT_NE(duplicate, nullptr);
-    EXPECT_EQ(duplicate->text(), QStringLiteral("小節を複製(&D)"));
-    const std::string before = Song2Text(Song());
-    duplicate->trigger();
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("MitMeaDuplicate"))->text(), QStringLiteral("小節を複製(&C)"));
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("MitMeaRemove"))->isEnabled());
     menu->close();
-    EXPECT_EQ(Song().getMeasureCount(), measures + 2);
-    EXPECT_EQ(editor->Session().History().UndoName(), "小節の複製");
-    editor->MitEditClick();
-    EXPECT_EQ(editor->MitUndo->text(), QStringLiteral("小節の複製を元に戻す(&U)"));
-    editor->MitUndo->trigger();
-    EXPECT_EQ(Song2Text(Song()), before);
 }
 
 TEST_F(SongGridRangeTest, EditMenuCutCopyPasteDeleteAndTransposeActOnTheRange) {

@@ -84,21 +84,21 @@ TEST_F(PlayLineTest, TheLineFollowsTheTickAndTheGridScrollsByMeasures) {
     }
 }
 
+// Loop play and the measure popup's copy take the whole measures covering the range.
 TEST_F(PlayLineTest, LoopPlayTakesTheWholeMeasuresOfTheRangeOrTheCursors) {
-    using Ticks = std::optional<std::pair<int, int>>;
     struct TCase {
         const char* what;
         std::vector<int> measures;  // time-signature ids (0 = 3/4, 1 = 4/4)
         int from, to;               // the cursor goes to `from`, the range is extended to `to`
-        Ticks ticks;
+        std::pair<int, int> covered;  // first measure, count
     };
     const TCase cases[] = {
-        {"the cursor's measure", {1, 1, 1, 1}, 10, 10, std::make_pair(192, 384)},
-        {"a range from the third measure back into the second", {1, 1, 1, 1}, 17, 10, std::make_pair(192, 576)},
-        {"a range within one measure", {1, 1, 1, 1}, 9, 14, std::make_pair(192, 384)},
-        {"3/4 then 4/4", {0, 1, 1}, 7, 7, std::make_pair(144, 336)},
-        {"the end cell", {1, 1}, 16, 16, std::nullopt},
-        {"a range onto the end cell", {1, 1}, 12, 16, std::make_pair(192, 384)},
+        {"the cursor's measure", {1, 1, 1, 1}, 10, 10, {1, 1}},
+        {"a range from the third measure back into the second", {1, 1, 1, 1}, 17, 10, {1, 2}},
+        {"a range within one measure", {1, 1, 1, 1}, 9, 14, {1, 1}},
+        {"3/4 then 4/4", {0, 1, 1}, 7, 7, {1, 1}},
+        {"the end cell", {1, 1}, 16, 16, {2, 0}},
+        {"a range onto the end cell", {1, 1}, 12, 16, {1, 1}},
     };
     AddTracks(0, 1, 0);
     for (const TCase& c : cases) {
@@ -111,7 +111,7 @@ TEST_F(PlayLineTest, LoopPlayTakesTheWholeMeasuresOfTheRangeOrTheCursors) {
         for (int i = c.from; i < c.to; ++i) grid.ExtendRange(&TSEPaneBase::CursorRight);
         for (int i = c.from; i > c.to; --i) grid.ExtendRange(&TSEPaneBase::CursorLeft);
         ASSERT_EQ(grid.GetCursorStep(), c.to);
-        EXPECT_EQ(SELoopTicks(grid, song.getMeasureCount()), c.ticks);
+        EXPECT_EQ(grid.CoveredMeasures(), c.covered);
     }
 }
 

@@ -257,7 +257,7 @@ TEST_F(SongWorkTest, ScenesAreRemovedByKeysAndTheBlocksPopup) {
     ASSERT_NE(work.Popup(), nullptr);
     QAction* remove = work.Popup()->findChild<QAction*>("MitSceneRemove");
     ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(remove->text(), "削除");
+    EXPECT_EQ(remove->text(), "削除(&D)");
     remove->trigger();
     EXPECT_EQ(Song().getArrangerTrack(0)->GetScene(0), nullptr);
     work.Popup()->close();
@@ -270,8 +270,8 @@ TEST_F(SongWorkTest, ScenesAreRemovedByKeysAndTheBlocksPopup) {
     EXPECT_EQ(UndoCaption(), before);
 }
 
-// Which measures a range loops is the grid's (test_songplay); what a loop sends is the session's
-// (test_session). Here the item plays through the window.
+// Which measures a range covers is the grid's (test_songplay); what a loop sends is the
+// session's (test_session). Here the item plays through the window.
 TEST_F(SongWorkTest, LoopPlayRepeatsTheCursorsMeasure) {
     // The arranger phrase sounds once a measure; two turns of the second measure send it twice.
     Song().getArrangerTrack(0)->SetScene(8, std::make_unique<TArrangeScene>(0));

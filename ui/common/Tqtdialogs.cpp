@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,6 +95,10 @@ std::optional<std::string> TQtDialogs::AskText(const TTextRequest& request) {
     if (request.maxLength > 0) {
         if (QLineEdit* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(request.maxLength);
     }
+    // The window takes exactly what its prompt, field and buttons need, whatever the fonts and the
+    // window manager's first guess; nothing is cut at its bottom edge.
+    if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.adjustSize();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }

@@ -278,8 +278,11 @@ bool TFrmSongEditor::GridEvent(QObject* watched, QEvent* event) {
             return false;
         case QEvent::MouseButtonPress:
             if (watched == PbxSongEditor) {
-                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-                PbxSongEditorMouseDown(at.x(), at.y());
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                const QPoint at = mouse->position().toPoint();
+                // The measure row's menu decides what a right click keeps (a range made before it).
+                if (!(mouse->button() == Qt::RightButton && structMenu_ && structMenu_->RightPressKeepsRange(at.x(), at.y())))
+                    PbxSongEditorMouseDown(at.x(), at.y());
                 CmbSongEditor->setFocus(Qt::MouseFocusReason);
                 return true;
             }

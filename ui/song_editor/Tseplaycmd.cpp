@@ -34,16 +34,6 @@ int SEFirstStepForPlay(const TSEPaneBase& grid, int tick) {
     return offset < dataWidth ? measureStart : step;
 }
 
-std::optional<std::pair<int, int>> SELoopTicks(const TSEPaneBase& grid, int measureCount) {
-    const TSongRange range = grid.SelectedRange();
-    const int firstStep = range.Empty() ? grid.GetCursorStep() : range.first;
-    const int lastStep = range.Empty() ? grid.GetCursorStep() : range.End() - 1;
-    const int first = grid.StepToMeasure(firstStep).measure;
-    const int last = std::min(grid.StepToMeasure(lastStep).measure, measureCount - 1);
-    if (first >= measureCount) return std::nullopt;
-    return std::make_pair(grid.MeasureToStep(first, 0) * kTicksPerStep, grid.MeasureToStep(last + 1, 0) * kTicksPerStep);
-}
-
 TSEPlayCmd::TSEPlayCmd(TSEPlayOwner& window) : window_(window) {}
 
 void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
@@ -51,8 +41,10 @@ void TSEPlayCmd::MitPlayFromStartClick() { Play(0); }
 void TSEPlayCmd::MitPlayFromCursorClick() { Play(songBeatStartTick(window_.Session().Song(), window_.Grid().GetCursorStep())); }
 
 void TSEPlayCmd::MitPlayLoopClick() {
-    if (const auto ticks = SELoopTicks(window_.Grid(), window_.Session().Song().getMeasureCount()))
-        PlayLoop(ticks->first, ticks->second);
+    const TSEPaneBase& grid = window_.Grid();
+    const auto [first, count] = grid.CoveredMeasures();
+    if (count == 0) return;  // the end cell
+    PlayLoop(grid.MeasureToStep(first, 0) * kTicksPerStep, grid.MeasureToStep(first + count, 0) * kTicksPerStep);
 }
 
 void TSEPlayCmd::PlayLoop(int startTick, int endTick) {

@@ -3,7 +3,6 @@
 // in the test-play window while the grid shows the play position as a vertical line and scrolls
 // to keep it in view.
 #include <optional>
-#include <utility>
 
 class QPainter;
 class TSEPlayOwner;
@@ -15,10 +14,6 @@ std::optional<int> SEPlayLineX(const TSEPaneBase& grid, int tick);
 // The first step that shows a play tick: the grid's own while the tick is in view, else the first
 // step of the measure that holds it (the tick's own step when that measure is wider than the area).
 int SEFirstStepForPlay(const TSEPaneBase& grid, int tick);
-// What loop play repeats, in song ticks [first, second): the whole measures that cover the grid's
-// range, or the measure that holds the cursor's step when there is no range; nothing on the end
-// cell.
-std::optional<std::pair<int, int>> SELoopTicks(const TSEPaneBase& grid, int measureCount);
 
 class TSEPlayCmd {
 public:

@@ -177,13 +177,8 @@ void TSEStructMenu::RemoveMeasure() {
 }
 
 void TSEStructMenu::DuplicateMeasures() {
-    TSEPaneBase& grid = window_.Grid();
-    auto [first, count] = grid.Range().Measures(Song(), grid.Cursor());
-    if (count == 0) {
-        first = grid.StepToMeasure(grid.GetCursorStep()).measure;
-        count = 1;
-    }
-    if (first >= Song().getMeasureCount()) return;
+    const auto [first, count] = window_.Grid().CoveredMeasures();
+    if (count == 0) return;
     RecordSettled([&] { return std::make_unique<TCmdMeaDuplicate>(&Song(), first, count); });
 }
 
@@ -226,7 +221,8 @@ QMenu* TSEStructMenu::BuildTimesMenu(QMenu* parent) {
     menu->setObjectName(QStringLiteral("MitMeaTimes"));
     menu->setEnabled(inside);
     for (int id = 0; id < static_cast<int>(kTimesTable.size()); ++id) {
-        QAction* item = menu->addAction(Q(TimesText(id)));
+        // Each signature takes its place in the list as its key: "3/4(&1)" ... "9/8(&9)".
+        QAction* item = menu->addAction(Q(TimesText(id)) + QStringLiteral("(&%1)").arg(id + 1));
         item->setObjectName(QStringLiteral("MitMeaTimes%1").arg(id));
         item->setCheckable(true);
         item->setChecked(id == current);
@@ -238,17 +234,23 @@ QMenu* TSEStructMenu::BuildTimesMenu(QMenu* parent) {
 QMenu* TSEStructMenu::BuildMeasureMenu() {
     TSEPaneBase& grid = window_.Grid();
     const bool inside = grid.StepToMeasure(grid.GetCursorStep()).measure < Song().getMeasureCount();
+    // A range keeps the menu on the whole measures covering it: the copy takes them all, and the
+    // edits of one measure wait for a range of one measure.
+    const bool range = grid.Range().Active() && !grid.SelectedRange().Empty();
+    const int covered = grid.CoveredMeasures().second;
     auto* menu = new QMenu(&window_.MenuParent());
     menu->setObjectName(QStringLiteral("PopMeasure"));
     connect(AddItem(menu, "MitMeaInsert", QStringLiteral("小節の挿入(&I)...")), &QAction::triggered, this,
             &TSEStructMenu::InsertMeasures);
     QAction* remove = AddItem(menu, "MitMeaRemove", QStringLiteral("小節の削除(&D)"));
-    remove->setEnabled(inside && Song().getMeasureCount() > 1);
+    remove->setEnabled(inside && covered == 1 && Song().getMeasureCount() > 1);
     connect(remove, &QAction::triggered, this, &TSEStructMenu::RemoveMeasure);
-    QAction* duplicate = AddItem(menu, "MitMeaDuplicate", QStringLiteral("小節を複製(&D)"));
-    duplicate->setEnabled(inside);
+    QAction* duplicate =
+        AddItem(menu, "MitMeaDuplicate", range ? QStringLiteral("範囲を複製(&C)") : QStringLiteral("小節を複製(&C)"));
+    duplicate->setEnabled(covered > 0);
     connect(duplicate, &QAction::triggered, this, &TSEStructMenu::DuplicateMeasures);
-    BuildTimesMenu(menu);
+    QMenu* times = BuildTimesMenu(menu);
+    times->setEnabled(inside && covered == 1);
     connect(AddItem(menu, "MitBarShift", QStringLiteral("小節線をずらす(&B)...")), &QAction::triggered, this,
             &TSEStructMenu::ShiftBarLines);
     return menu;
@@ -343,10 +345,10 @@ bool TSEStructMenu::ContextMenuAt(int x, int y, const QPoint& globalPos) {
         return true;
     }
     if (hit.kind == kSEKindMeasure && hit.result != TSEHitResult::Nothing && hit.result != TSEHitResult::Title) {
-        // A click inside a range of measures keeps it for the menu's items.
-        const TSongRange range = grid.SelectedRange();
-        const bool inRange = grid.Range().AnchorKind() == kSEKindMeasure && !range.Empty() && hit.step >= range.first &&
-                             hit.step < range.End();
+        // A click on a measure that the range covers keeps the range for the menu's items.
+        const auto [first, count] = grid.CoveredMeasures();
+        const int measure = grid.StepToMeasure(hit.step).measure;
+        const bool inRange = grid.Range().Active() && measure >= first && measure < first + count;
         if (!inRange) {
             grid.ClearRange();
             grid.PlaceCursor(kSEKindMeasure, 0, hit.step);
@@ -356,6 +358,11 @@ bool TSEStructMenu::ContextMenuAt(int x, int y, const QPoint& globalPos) {
         return true;
     }
     return false;
+}
+
+bool TSEStructMenu::RightPressKeepsRange(int x, int y) const {
+    const TSEHit hit = window_.Grid().HitTest(x, y);
+    return hit.kind == kSEKindMeasure && hit.result != TSEHitResult::Nothing && hit.result != TSEHitResult::Title;
 }
 
 bool TSEStructMenu::DoubleClickAt(int x, int y) {

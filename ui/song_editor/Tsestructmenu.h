@@ -41,6 +41,9 @@ public:
     // A right click at paint-box point (x, y): the cursor moves there, then the title column's
     // track menu or the measure row's menu pops up at `globalPos`. Answers whether one did.
     bool ContextMenuAt(int x, int y, const QPoint& globalPos);
+    // A right button press that comes before that menu: on the measure row it leaves the cursor
+    // and the range to the menu (answers true); elsewhere the press is an ordinary click.
+    bool RightPressKeepsRange(int x, int y) const;
     // A double click on a channel box, a track's name, a measure box or the text row; answers
     // whether it was one of these.
     bool DoubleClickAt(int x, int y);
@@ -62,8 +65,8 @@ public:
     void InsertMeasures();
     void RemoveMeasure();
     void SetMeasureTimes(int timesID);
-    // Inserts a copy of the range's measures (a measure-row range), else of the cursor's measure,
-    // after them.
+    // Inserts a copy of the whole measures covering the range, else of the cursor's measure, after
+    // them.
     void DuplicateMeasures();
     // "小節線をずらす...": asks a number of beats (negative takes beats off the start) and moves the
     // song's bar lines by it without moving the music.

@@ -127,7 +127,7 @@ bool TSEWorkCmd::ContextMenuAt(int x, int y, const QPoint& globalPos)
     delete popup_;
     popup_ = new QMenu(&window_.MenuParent());
     popup_->setObjectName(QStringLiteral("PopScene"));
-    QAction* remove = popup_->addAction(QStringLiteral("削除"));
+    QAction* remove = popup_->addAction(QStringLiteral("削除(&D)"));
     remove->setObjectName(QStringLiteral("MitSceneRemove"));
     const int kind = hit.kind, index = hit.index;
     connect(remove, &QAction::triggered, this, [this, kind, index, sceneStep] { RemoveScene(kind, index, sceneStep); });

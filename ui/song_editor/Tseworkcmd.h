@@ -32,7 +32,7 @@ public:
     bool ClickAt(int x, int y);
     // A double click on the tempo row asks for the tempo there.
     bool DoubleClickAt(int x, int y);
-    // A right click on a scene block: the popup with "削除" for the scene that starts the block.
+    // A right click on a scene block: the popup with "削除(&D)" for the scene that starts the block.
     bool ContextMenuAt(int x, int y, const QPoint& globalPos);
 
     // The phrase number a drag carries, or -1.

@@ -298,3 +298,15 @@ void TSEPaneBase::DragRangeTo(int x, int y)
 }
 
 TSongRange TSEPaneBase::SelectedRange() const { return range_.ToSongRange(*song_, cursor_); }
+
+std::pair<int, int> TSEPaneBase::CoveredMeasures() const
+{
+    const int measures = song_->getMeasureCount();
+    const TSongRange range = SelectedRange();
+    const int firstStep = range.Empty() ? cursor_.step : range.first;
+    const int lastStep = range.Empty() ? cursor_.step : range.End() - 1;
+    const int first = StepToMeasure(firstStep).measure;
+    const int last = std::min(StepToMeasure(lastStep).measure, measures - 1);
+    if (first >= measures) return {first, 0};
+    return {first, last - first + 1};
+}

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/song_editor/grid/Tsecanvas.h"
@@ -140,6 +141,9 @@ public:
     void DragRangeTo(int x, int y);
     // The range on the song's rows and steps; empty when there is none.
     TSongRange SelectedRange() const;
+    // The whole measures covering the range, the cursor's measure when there is none (first,
+    // count); count 0 on the end cell.
+    std::pair<int, int> CoveredMeasures() const;
 
 private:
     TSETrackCounts TrackCounts() const;
