@@ -73,7 +73,7 @@ void TSynthSink::StartLoading() {
     });
 }
 
-bool TSynthSink::Ready() {
+bool TSynthSink::Ready() const {
     if (loaded_) std::call_once(*loaded_, [this] { loader_.join(); });
     return !failed_;
 }
@@ -130,6 +130,7 @@ void TSynthSink::Fail(const std::string& why) {
 }
 
 std::string TSynthSink::OutputFailure() const {
+    Ready();  // a SoundFont still loading has not failed yet
     if (!failed_) return {};
     std::lock_guard<std::mutex> lock(renderMutex_);
     return failure_;

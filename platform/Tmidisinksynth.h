@@ -41,7 +41,7 @@ public:
 private:
     void StartLoading();
     // Waits for the SoundFont's load; answers whether messages can be sent.
-    bool Ready();
+    bool Ready() const;
     bool OpenWav();
     void Render();
     bool WriteFrames(const float* frames, long count);
@@ -63,6 +63,6 @@ private:
     std::string failure_;
 
     // The SoundFont's load, until the first message (or closing) has waited for it.
-    std::thread loader_;
-    std::optional<std::once_flag> loaded_;
+    mutable std::thread loader_;
+    mutable std::optional<std::once_flag> loaded_;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "model/Tqverr.h"
+#include "platform/Tnotice.h"
 #include "play/Tmidiout.h"
 #include "play/Tsynthes.h"
 #include "session/Tsongsession.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
         options.settingsFile = TKeptSettings::UserFile();
         TFrmSongEditor songEditor(session, dialogs, options);
         songEditor.show();
+        // The synthesizer loaded its SoundFont while the splash was up: one that would not load
+        // leaves the port silent, which is said as for a port that does not open.
+        if (!midiOut.OutputFailure().empty()) ShowNotice("MIDI出力ポートを開けません", "エラー");
         // Qt has taken its own options out of the arguments: what is left names the song.
         const QStringList arguments = QCoreApplication::arguments();
         if (arguments.size() > 1) songEditor.OpenStartupSong(QFile::encodeName(arguments.at(1)).toStdString());
