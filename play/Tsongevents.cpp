@@ -92,30 +92,35 @@ bool sortSongEvents(std::vector<TSongEvent>& events, const std::atomic<bool>* ca
         lo = std::min(lo, e.tick);
         hi = std::max(hi, e.tick);
     }
-    std::vector<uint32_t> first(static_cast<std::size_t>(int64_t{hi} - lo) + 2, 0);
-    for (const TSongEvent& e : events) ++first[static_cast<std::size_t>(e.tick - lo) + 1];
+    // A counting sort by step (kTicksPerStep ticks), then each step's few events in place: the
+    // counts stay small (a tick-sized bucket list of a long song is megabytes of fresh memory).
+    const auto bucket = [lo](const TSongEvent& e) { return static_cast<std::size_t>((int64_t{e.tick} - lo) / kTicksPerStep); };
+    std::vector<uint32_t> first(static_cast<std::size_t>((int64_t{hi} - lo) / kTicksPerStep) + 2, 0);
+    for (const TSongEvent& e : events) ++first[bucket(e) + 1];
     for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
     std::vector<TSongEvent> sorted(events.size());
     {
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        for (const TSongEvent& e : events) sorted[next[static_cast<std::size_t>(e.tick - lo)]++] = e;
+        for (const TSongEvent& e : events) sorted[next[bucket(e)]++] = e;
     }
-    // A tick's events come track by track, so a few are out of order (a note's end after the next
-    // track's note starts); a tick of many tracks is sorted in n log n.
-    constexpr std::ptrdiff_t kInsertionMax = 16;
+    // A step's events come track by track, so a few are out of order (a note's end after the next
+    // track's note starts); a step of many tracks is sorted in n log n. Both keep the order in
+    // which equal events came.
+    const auto before = [](const TSongEvent& a, const TSongEvent& b) { return a.tick != b.tick ? a.tick < b.tick : precedes(a, b); };
+    constexpr std::ptrdiff_t kInsertionMax = 32;
     for (std::size_t t = 0; t + 1 < first.size(); ++t) {
         const auto begin = sorted.begin() + first[t];
         const auto end = sorted.begin() + first[t + 1];
         if (end - begin < 2) continue;
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
         if (end - begin > kInsertionMax) {
-            if (!std::is_sorted(begin, end, precedes)) std::stable_sort(begin, end, precedes);
+            if (!std::is_sorted(begin, end, before)) std::stable_sort(begin, end, before);
             continue;
         }
         for (auto i = begin + 1; i < end; ++i) {
             const TSongEvent e = *i;
             auto j = i;
-            while (j > begin && precedes(e, *(j - 1))) {
+            while (j > begin && before(e, *(j - 1))) {
                 *j = *(j - 1);
                 --j;
             }
@@ -593,21 +598,39 @@ TPlayList songPlayList(const TSongEvents& events) {
     return list;
 }
 
-std::string hexBytes(const uint8_t* data, std::size_t length) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
+namespace {
+
+// Appends the bytes as hexadecimal pairs separated by blanks.
+void appendHex(std::string& text, const uint8_t* data, std::size_t length) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (length == 0) return;
+    const std::size_t at = text.size();
+    text.resize(at + 3 * length - 1);
+    char* p = text.data() + at;
     for (std::size_t i = 0; i < length; ++i) {
-        if (i) s += ' ';
-        s += kDigits[data[i] >> 4];
-        s += kDigits[data[i] & 15];
+        if (i) *p++ = ' ';
+        *p++ = kDigits[data[i] >> 4];
+        *p++ = kDigits[data[i] & 15];
     }
+}
+
+void appendHexShortMsg(std::string& text, uint32_t packed) {
+    uint8_t b[3];
+    appendHex(text, b, ShortMsgBytes(packed, b));
+}
+
+}  // namespace
+
+std::string hexBytes(const uint8_t* data, std::size_t length) {
+    std::string s;
+    appendHex(s, data, length);
     return s;
 }
 
 std::string hexShortMsg(uint32_t packed) {
-    uint8_t b[3];
-    const std::size_t n = ShortMsgBytes(packed, b);
-    return hexBytes(b, n);
+    std::string s;
+    appendHexShortMsg(s, packed);
+    return s;
 }
 
 namespace {
@@ -654,7 +677,7 @@ bool writeSongEventsText(const TSongEvents& e, const std::function<bool(std::str
             appendNumber(text, ev.msg);
         } else {
             text += ' ';
-            text += hexShortMsg(ev.msg);
+            appendHexShortMsg(text, ev.msg);
         }
         text += '\n';
         if (text.size() >= kTextPiece && !handOn()) return false;

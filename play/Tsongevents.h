@@ -85,7 +85,7 @@ TSongEvents buildSongEvents(const TSong& song, int startTick, const TSongEventOp
 
 // Puts events into sending order: by tick, then class, track and controller kind, equals keeping
 // their order; n log n however many tracks have events at one tick. Answers false, the events left
-// as they were, when `cancel` is set before it is done (it is checked between ticks).
+// as they were, when `cancel` is set before it is done (it is checked between steps).
 bool sortSongEvents(std::vector<TSongEvent>& events, const std::atomic<bool>* cancel = nullptr);
 
 // What song play sends of the events: a muted track, and while any track is soloed every track
