@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,8 +40,11 @@ int main(int argc, char** argv) {
         TFrmSongEditor songEditor(session, dialogs, options);
         songEditor.show();
         // The synthesizer loaded its SoundFont while the splash was up: one that would not load
-        // leaves the port silent, which is said as for a port that does not open.
-        if (!midiOut.OutputFailure().empty()) ShowNotice("MIDI出力ポートを開けません", "エラー");
+        // leaves the port silent, which is said as for a port that does not open (once the windows
+        // have painted, since asking waits for a load still running).
+        QTimer::singleShot(0, &songEditor, [&midiOut] {
+            if (!midiOut.OutputFailure().empty()) ShowNotice("MIDI出力ポートを開けません", "エラー");
+        });
         // Qt has taken its own options out of the arguments: what is left names the song.
         const QStringList arguments = QCoreApplication::arguments();
         if (arguments.size() > 1) songEditor.OpenStartupSong(QFile::encodeName(arguments.at(1)).toStdString());
