@@ -330,7 +330,7 @@ constexpr double kKeyChange = 7.0;       // a new key (on a measure's first beat
 // Per chord id: how much less likely the chord is than a triad, before any key (the dominant
 // seventh, the minor seventh and the half-diminished seventh come almost free).
 constexpr std::array<double, 24> kComplexity = {
-    3.5, 3.5, 3.5, 0.7, 2.2, 2.5, 1.6, 0.04, 1.2, 1.6, 2.8, 1.3,  // M7+5 .. sus4
+    3.5, 3.5, 3.5, 0.3, 2.2, 2.5, 1.6, 0.04, 1.2, 1.6, 2.8, 1.3,  // M7+5 .. sus4
     0.0, 0.05, 3.5, 1.3, 0.05, 0.09, 3.5, 2.2, 3.5, 3.5, 1.2, 1.2};  // major .. dim7
 }  // namespace model
 
