@@ -99,6 +99,9 @@ std::vector<TSpan> chordSpans(const TSong& song, TChordResolution resolution) {
     return spans;
 }
 
+// The tracks whose notes the harmony reads: sequencer tracks off the drums' channel.
+bool harmonyReads(const TSequencerTrack& track) { return track.GetChannel() != kDrumChannel && track.GetPhrase() != nullptr; }
+
 // Duration-weighted pitch classes and the lowest note of every span, from every sequencer track
 // that is not on the drums' channel; linear in the notes and spans. A note that starts inside a
 // span (after its start) counts `offBeat` of its duration there. The spans may begin after the
@@ -127,7 +130,7 @@ std::vector<TPitchWeights> spanWeights(const TSong& song, const std::vector<TSpa
     };
     for (int t = 0; t < song.getSequencerTrackCount(); ++t) {
         const TSequencerTrack* track = song.getSequencerTrack(t);
-        if (track->GetChannel() == kDrumChannel) continue;
+        if (!harmonyReads(*track)) continue;
         for (const TNote& note : track->GetPhrase()->GetNoteTrack()) {
             const int onset = note.position;
             const int b = static_cast<int>(std::min<int64_t>(int64_t{onset} + note.length, songEnd));
@@ -705,6 +708,20 @@ std::vector<TChordSuggestion> SuggestChords(const TSong& song, int first, int la
         i = j;
     }
     return out;
+}
+
+bool HarmonyHasNotes(const TSong& song, int first, int last) {
+    const int from = first * kTicksPerStep;
+    const int64_t to = last < 0 ? INT64_MAX : int64_t{last} * kTicksPerStep;
+    for (int t = 0; t < song.getSequencerTrackCount(); ++t) {
+        const TSequencerTrack& track = *song.getSequencerTrack(t);
+        if (!harmonyReads(track)) continue;
+        for (const TNote& note : track.GetPhrase()->GetNoteTrack()) {
+            if (note.position >= to) break;
+            if (note.row >= 0 && int64_t{note.position} + note.length > from) return true;
+        }
+    }
+    return false;
 }
 
 int PickupLeadIn(const TSong& song) {

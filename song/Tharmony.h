@@ -93,6 +93,9 @@ struct TChordSuggestion {
 // analysis within the vocabulary.
 std::vector<TChordSuggestion> SuggestChords(const TSong& song, int first, int last, TChordResolution resolution,
                                             TChordVocabulary vocabulary);
+// Whether a note that the harmony reads (a sequencer track's, not on the drums' channel) sounds
+// within steps first..last - 1 (last -1: to the end): without one a suggestion has nothing to follow.
+bool HarmonyHasNotes(const TSong& song, int first, int last);
 
 // Pickups: the lead-in, in ticks (a whole number of steps less than a measure), that puts the bar
 // lines where the music of the first kPickupMeasures measures has them: the model above is run

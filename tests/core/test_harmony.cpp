@@ -18,6 +18,7 @@
 #include "song/Tcmdrange.h"
 #include "song/Tcmdstructure.h"
 #include "song/Tcommand.h"
+#include "model/Tmidilimits.h"
 #include "song/Tharmony.h"
 #include "song/Tsongfile.h"
 
@@ -244,6 +245,18 @@ TEST(Harmony, SuggestionForARangeReadsWhatSoundsInsideIt) {
     const std::string cut = suggest(false);
     EXPECT_EQ(cut.substr(0, 2), "8:") << cut;
     EXPECT_EQ(suggest(true), cut);
+}
+
+TEST(Harmony, HasNotesOnlyWhereAMelodySoundsOffTheDrums) {
+    SongBuilder b;
+    SongBuilder::note(b.sequencer(kDrumChannel), 0, 36, 768);  // drums all along: never read
+    SongBuilder::note(b.sequencer(0), 144, 60, 96);            // steps 6..9
+    struct TCase {
+        int first, last;
+        bool has;
+    };
+    for (const TCase& c : {TCase{0, -1, true}, TCase{0, 6, false}, TCase{9, 10, true}, TCase{10, -1, false}, TCase{4, 7, true}})
+        EXPECT_EQ(HarmonyHasNotes(b.song, c.first, c.last), c.has) << c.first << ".." << c.last;
 }
 
 TEST(Harmony, QvplaySetsAndSuggestsChords) {

@@ -8,12 +8,12 @@
 
 #include "exchange/Tchordsymbol.h"
 #include "model/Globalvalue.h"
-#include "model/Tmidilimits.h"
 #include "model/Tphrase.h"
 #include "model/Tqverr.h"
 #include "session/Tsongsession.h"
 #include "song/Tcmdrange.h"
 #include "song/Tcmdsong.h"
+#include "song/Tharmony.h"
 #include "song/Tmiditrack.h"
 #include "song/Tsong.h"
 #include "ui/common/Tdialogs.h"
@@ -27,21 +27,6 @@ constexpr const char* kCaption = "クインタバード";
 constexpr int kMaxSymbolLength = 16;
 
 bool StartsSymbol(QChar c) { return (c >= u'A' && c <= u'G') || (c >= u'a' && c <= u'g'); }
-
-// Whether a note of a sequencer track (not the drums) sounds within steps first..end - 1: what the
-// suggestion reads.
-bool HasMelody(const TSong& song, int first, int end) {
-    const int from = first * kTicksPerStep, to = end * kTicksPerStep;
-    for (int i = 0; i < song.getSequencerTrackCount(); ++i) {
-        const TSequencerTrack& track = *song.getSequencerTrack(i);
-        if (track.GetChannel() == kDrumChannel || track.GetPhrase() == nullptr) continue;
-        for (const TNote& note : track.GetPhrase()->GetNoteTrack()) {
-            if (note.position >= to) break;
-            if (note.position + note.length > from) return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -168,7 +153,7 @@ void TSEChordCmd::Harmonize() {
     if (!window_.Session().SettleViews()) return;
     TSong& song = window_.Session().Song();
     if (first >= song.getStepCount()) return;
-    if (!HasMelody(song, first, last < 0 ? song.getStepCount() : last)) {
+    if (!HarmonyHasNotes(song, first, last)) {
         ShowError(whole ? "ソングに音符がないため、コードを付けられません。" : "範囲に音符がないため、コードを付けられません。");
         return;
     }
