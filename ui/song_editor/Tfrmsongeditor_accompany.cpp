@@ -43,11 +43,11 @@ void TFrmSongEditor::MitAccompanyClick() {
     const int measures = song.getMeasureCount();
     if (measures <= 0) return;
     // The whole measures that cover the range, or the whole song.
-    const TSongRange range = grid_->SelectedRange();
     int first = 0, end = measures;
-    if (!range.Empty()) {
-        first = grid_->StepToMeasure(range.first).measure;
-        end = std::min(grid_->StepToMeasure(range.End() - 1).measure + 1, measures);
+    if (!grid_->SelectedRange().Empty()) {
+        const auto [from, count] = grid_->CoveredMeasures();
+        first = from;
+        end = from + count;
     }
     if (first >= end) return;
     const bool whole = first == 0 && end == measures;
